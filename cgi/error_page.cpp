@@ -1,0 +1,63 @@
+#include "cgi/error_page.h"
+
+#include "cgi/html.h"
+#include "cgi/output.h"
+#include "cgi/request.h"
+
+namespace cgi {
+namespace {
+// A writer that fails while the page itself is written reports again; past
+// this depth the run just ends with what has been written.
+constexpr int kMaxPageDepth = 3;
+int pageDepth = 0;
+} // namespace
+
+std::string ErrorFunction;
+std::string ErrorInfo;
+
+void ResetErrorContext() {
+    ErrorFunction = "main";
+    ErrorInfo.clear();
+    HeaderSent = false;
+    pageDepth = 0;
+}
+
+void EndRun(int exitCode) {
+    FlushOutput();
+    throw RunEnded{exitCode};
+}
+
+void SendErrorPage(std::string info) {
+    if (++pageDepth > kMaxPageDepth) EndRun(1);
+    if (!HeaderSent) SendHeader();
+    const std::string exePath = HtmlEscape(Request.ExePath);
+    Send("<html><head><title>Error in " + exePath + "</title>");
+    Send("<h1>Error in " + exePath + "</h1>");
+    Send("An internal error has occurred in " + exePath + ".<br>");
+    Send("<b>Function:</b>" + ErrorFunction + "<br>");
+    Send("<b>Error info:</b>" + info);
+    Send("<i>Please</i> note what you were doing when this problem occurred, ");
+    Send("so we can identify and correct it.  Write down the Web page you were using, ");
+    Send("any data you may have entered into a form or search box, and ");
+    Send("anything else that may help us duplicate the problem.  Then contact ");
+    Send("the administrator of this service.");
+    Send("</body></html>");
+    EndRun(1);
+}
+
+void ReportStageFailure(const platform::Failure& failure) {
+    if (failure.number == ERR_UNKNOWN_FORM_FIELD) {
+        ErrorInfo += std::to_string(failure.number) + " Unknown form field";
+    } else {
+        ErrorInfo += "Error: " + std::to_string(failure.number) + " - " + HtmlEscape(failure.description);
+    }
+    ErrorInfo = "<li>Function: " + ErrorFunction + "<li>" + ErrorInfo + "</ul>";
+    SendErrorPage(ErrorInfo);
+}
+
+void ReportFailure(std::string_view label, const platform::Failure& failure) {
+    ErrorFunction = label;
+    ReportStageFailure(failure);
+}
+
+} // namespace cgi

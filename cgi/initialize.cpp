@@ -1,0 +1,58 @@
+#include "cgi/initialize.h"
+
+#include "cgi/accept_types.h"
+#include "cgi/error_page.h"
+#include "cgi/form_fields.h"
+#include "cgi/html.h"
+#include "cgi/multipart.h"
+#include "cgi/output.h"
+#include "cgi/request.h"
+#include "cgi/text.h"
+#include "platform/environment.h"
+#include "platform/message_box.h"
+
+namespace cgi {
+
+void ShowInteractiveNotice() {
+    platform::MessageBox("This is a CGI program for the Web Server.", "CGI", platform::MB_ICONSTOP | platform::MB_OK);
+}
+
+void Initialize() {
+    StdIn = platform::GetStdHandle(platform::STD_INPUT_HANDLE);
+    StdOut = platform::GetStdHandle(platform::STD_OUTPUT_HANDLE);
+    Guarded("Initialize", [] {
+        Request = RequestRecord{};
+        AcceptTypes.Clear();
+        ExtraHeaders.Clear();
+        ClearFormFields();
+        FileFields.Clear();
+
+        GetEnvironmentVariables();
+        Request.ExePath = platform::ExeFolder() + "\\" + platform::ExeName() + ".exe";
+
+        if (LowerCase(Request.ServerSoftware).find("website") != std::string::npos) WebSiteAccept();
+        ParseAcceptInfo();
+
+        const std::string method = LowerCase(Request.RequestMethod);
+        if (method == "get") {
+            ParseQueryString(Request.QueryString);
+        } else if (method == "post") {
+            if (LowerCase(Request.ContentType) == "application/x-www-form-urlencoded") {
+                GetURLEncodedInut();
+            } else if (Request.ContentType.starts_with("multipart/form-data;")) {
+                DecodeMultiPart();
+            } else {
+                SendHeader();
+                Send("<html><body>Unhandled content type:<br>");
+                Send(HtmlEscape(Request.ContentType) + "</body></html>");
+                EndRun(0);
+            }
+        } else {
+            SendHeader();
+            Send("Unhandled method");
+            EndRun(0);
+        }
+    });
+}
+
+} // namespace cgi

@@ -1,0 +1,61 @@
+#include "cgi/output.h"
+
+#include "cgi/error_page.h"
+#include "cgi/request.h"
+#include "platform/clock.h"
+
+#include <cstdio>
+
+namespace cgi {
+namespace {
+constexpr size_t kFlushThreshold = 1 << 16;
+std::string pending;
+} // namespace
+
+bool HeaderSent = false;
+
+void FlushOutput() {
+    platform::WriteFile(StdOut, pending.data(), pending.size());
+    pending.clear();
+}
+
+void SendB(std::string_view text) {
+    Guarded("SendB", [&] {
+        pending.append(text);
+        if (pending.size() >= kFlushThreshold) FlushOutput();
+    });
+}
+
+void Send(std::string_view text) {
+    Guarded("Send", [&] {
+        pending.append(text);
+        pending.append("\r\n");
+        if (pending.size() >= kFlushThreshold) FlushOutput();
+    });
+}
+
+void SendHeader() {
+    Guarded("SendHeader", [] {
+        if (HeaderSent) return;
+        Send("Content-type: text/html");
+        Send("");
+        HeaderSent = true;
+    });
+}
+
+std::string WebDate() {
+    return Guarded("WebDate", [] {
+        static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+        static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        const platform::SystemTime now = platform::GetSystemTime();
+        if (now.month < 1 || now.month > 12 || now.dayOfWeek > 6) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+        char text[40];
+        std::snprintf(text, sizeof text, "%s, %02u %s %04u %02u:%02u:%02u GMT", kDays[now.dayOfWeek],
+                      unsigned{now.day}, kMonths[now.month - 1], unsigned{now.year}, unsigned{now.hour},
+                      unsigned{now.minute}, unsigned{now.second});
+        return std::string(text);
+    });
+}
+
+} // namespace cgi

@@ -1,0 +1,83 @@
+#include "cgi/request.h"
+
+#include "cgi/error_page.h"
+#include "cgi/text.h"
+#include "platform/environment.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace cgi {
+
+RequestRecord Request;
+CountedTable<NameValue> ExtraHeaders;
+platform::Handle StdIn = -1;
+platform::Handle StdOut = -1;
+
+namespace {
+
+// Backslashes become "/", then one trailing "/" goes.
+std::string AsUrlPath(std::string_view value) {
+    std::string path(value);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    return path;
+}
+
+void StoreIntoRequest(const std::string& upperName, std::string_view value) {
+    RequestRecord& r = Request;
+    if (upperName == "SERVER_SOFTWARE") r.ServerSoftware = value;
+    else if (upperName == "SERVER_NAME") r.ServerName = value;
+    else if (upperName == "SERVER_PORT") r.ServerPort = ToInt16(value);
+    else if (upperName == "SERVER_PROTOCOL") r.ServerProtocol = value;
+    else if (upperName == "GATEWAY_INTERFACE") r.GatewayInterface = value;
+    else if (upperName == "REQUEST_METHOD") r.RequestMethod = value;
+    else if (upperName == "HTTP_CONNECTION") r.KeepAlive = r.KeepAlive || LowerCase(value) == "keep_alive";
+    else if (upperName == "HTTP_KEEP_ALIVE") r.KeepAlive = r.KeepAlive || LowerCase(value) == "yes";
+    else if (upperName == "PATH_INFO") r.PathInfo = AsUrlPath(value);
+    else if (upperName == "PATH_TRANSLATED") r.PathTranslated = AsUrlPath(value);
+    else if (upperName == "QUERY_STRING") r.QueryString = value;
+    else if (upperName == "HTTP_REFERER") r.Referer = value;
+    else if (upperName == "HTTP_USER_AGENT") r.UserAgent = value;
+    else if (upperName == "HTTP_HOST" || upperName == "HOST") r.HttpHost = value;
+    else if (upperName == "REMOTE_ADDR") r.RemoteAddr = value;
+    else if (upperName == "CONTENT_TYPE") r.ContentType = value;
+    else if (upperName == "CONTENT_LENGTH") r.ContentLength = ToInt32(value);
+    else if (upperName == "HTTP_ACCEPT") r.HttpAccept = value;
+    else if (upperName == "PATH") r.EnvPath = value;
+    else if (upperName == "SYSTEMROOT") r.SystemRoot = value;
+    else if (upperName == "HTTP_ACCEPT_LANGUAGE" || upperName == "ACCEPT_LANGUAGE") r.AcceptLanguage = value;
+}
+
+} // namespace
+
+void GetEnvironmentVariables() {
+    Guarded("GetEnvironmentVariables", [] {
+        for (int16_t n = 1;; ++n) {
+            const std::string entry = platform::EnvironmentEntry(n);
+            if (entry.empty()) break;
+            const size_t equals = entry.find('=');
+            if (equals == std::string::npos) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+            const std::string_view name = std::string_view(entry).substr(0, equals);
+            const std::string_view value = std::string_view(entry).substr(equals + 1);
+            StoreHeader(name, value);
+            StoreIntoRequest(UpperCase(name), value);
+            if (n == std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
+        }
+    });
+}
+
+void StoreHeader(std::string_view name, std::string_view value) {
+    Guarded("StoreHeader", [&] { ExtraHeaders.Append(NameValue{std::string(name), std::string(value)}); });
+}
+
+std::string FindExtraHeader(std::string_view name) {
+    return Guarded("FindExtraHeader", [&] {
+        const std::string wanted = LowerCase(name);
+        for (const NameValue& header : ExtraHeaders)
+            if (LowerCase(header.Name) == wanted) return header.Value;
+        return std::string();
+    });
+}
+
+} // namespace cgi

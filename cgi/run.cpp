@@ -1,0 +1,69 @@
+#include "cgi/run.h"
+
+#include "cgi/application.h"
+#include "cgi/error_page.h"
+#include "cgi/html.h"
+#include "cgi/initialize.h"
+#include "cgi/multipart.h"
+#include "cgi/output.h"
+#include "cgi/text.h"
+#include "platform/environment.h"
+#include "platform/file_slots.h"
+#include "platform/file_system.h"
+
+namespace cgi {
+namespace {
+
+void DeleteTemporaryFiles() {
+    ErrorFunction = "main - deleting temporary files";
+    while (FileFields.Count() != 0) {
+        const FileField& file = FileFields[FileFields.Count()];
+        if (!file.ClientFileName.empty()) {
+            ErrorFunction = "main - delete file " + HtmlEscape(file.TempPath) + "<br>";
+            platform::Kill(file.TempPath);
+        }
+        FileFields.RemoveLast();
+    }
+}
+
+int Serve() {
+    try {
+        if (LowerCase(platform::CommandLine()).find("interactive") != std::string::npos) {
+            ShowInteractiveNotice();
+            return 0;
+        }
+        Initialize();
+        ErrorFunction = "main - call CGI_Main";
+        CGI_Main();
+        ErrorFunction = "main - Ensuring all files closed";
+        platform::CloseAll();
+        DeleteTemporaryFiles();
+        ErrorFunction = "main - end";
+        FlushOutput();
+        return 0;
+    } catch (const platform::Failure& failure) {
+        ReportStageFailure(failure);
+    } catch (const std::bad_alloc&) {
+        ReportStageFailure(platform::Failure(platform::ERR_OUT_OF_MEMORY));
+    }
+}
+
+} // namespace
+
+int Run() {
+    ResetErrorContext();
+    try {
+        return Serve();
+    } catch (const RunEnded& end) {
+        // The error page and the early replies end the run here; files are
+        // closed and uploads removed all the same.
+        try {
+            platform::CloseAll();
+        } catch (const platform::Failure&) {
+        }
+        DiscardUploads();
+        return end.exitCode;
+    }
+}
+
+} // namespace cgi

@@ -1,0 +1,21 @@
+// The UTC clock.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct SystemTime {
+    uint16_t year;
+    uint16_t month;     // 1 to 12
+    uint16_t dayOfWeek; // 0 = Sunday
+    uint16_t day;       // 1 to 31
+    uint16_t hour;
+    uint16_t minute;
+    uint16_t second;
+    uint16_t milliseconds;
+};
+
+SystemTime GetSystemTime();
+
+} // namespace platform

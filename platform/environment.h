@@ -1,0 +1,24 @@
+// The process environment, the command line and the executable's own path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The n-th entry (1-based) of the environment, "name=value"; "" past the last one.
+std::string EnvironmentEntry(int32_t n);
+
+// main hands its arguments over once, before anything asks for CommandLine.
+void RecordCommandLine(int argc, char** argv);
+
+// The arguments after the program name, joined by single blanks.
+std::string CommandLine();
+
+// The folder of the running executable in Windows form ("C:\" for a drive's root).
+std::string ExeFolder();
+
+// The executable's file name without its extension.
+std::string ExeName();
+
+} // namespace platform

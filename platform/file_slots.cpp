@@ -1,0 +1,188 @@
+#include "platform/file_slots.h"
+
+#include "platform/errors.h"
+#include "platform/paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+
+namespace platform {
+namespace {
+
+constexpr int16_t kSlotCount = 255;
+constexpr size_t kBufferSize = 1 << 16;
+
+enum class Mode { Closed, Input, Output };
+
+struct Slot {
+    Mode mode = Mode::Closed;
+    int fd = -1;
+    std::unique_ptr<char[]> buffer; // read-ahead (input) or pending bytes (output)
+    size_t begin = 0;               // input: next unread byte
+    size_t end = 0;                 // input: bytes in buffer; output: bytes pending
+    bool atEnd = false;
+};
+
+std::array<Slot, kSlotCount + 1> slots; // index 0 unused
+
+Slot& SlotAt(int16_t slot) {
+    if (slot < 1 || slot > kSlotCount) Raise(ERR_BAD_FILE_NAME);
+    return slots[static_cast<size_t>(slot)];
+}
+
+Slot& OpenSlot(int16_t slot, Mode mode) {
+    Slot& s = SlotAt(slot);
+    if (s.mode != mode) Raise(ERR_BAD_FILE_NAME);
+    return s;
+}
+
+void Attach(int16_t slot, Mode mode, int fd) {
+    Slot& s = slots[static_cast<size_t>(slot)];
+    s.mode = mode;
+    s.fd = fd;
+    if (!s.buffer) s.buffer = std::make_unique<char[]>(kBufferSize);
+    s.begin = s.end = 0;
+    s.atEnd = false;
+}
+
+void Open(int16_t slot, std::string_view path, int flags, mode_t mode, Mode slotMode) {
+    Slot& s = SlotAt(slot);
+    if (s.mode != Mode::Closed) Raise(ERR_FILE_ALREADY_OPEN);
+    const std::string linuxPath = MapPath(path);
+    const int fd = ::open(linuxPath.c_str(), flags | O_CLOEXEC, mode);
+    if (fd < 0) {
+        if (errno == EISDIR) Raise(ERR_PATH_FILE_ACCESS);
+        RaiseFromErrno(errno);
+    }
+    Attach(slot, slotMode, fd);
+}
+
+void WriteAll(int fd, const char* data, size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(fd, data, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            RaiseFromErrno(errno, ERR_DEVICE_IO);
+        }
+        data += written;
+        count -= static_cast<size_t>(written);
+    }
+}
+
+void Flush(Slot& s) {
+    const size_t pending = s.end;
+    s.end = 0;
+    WriteAll(s.fd, s.buffer.get(), pending);
+}
+
+void Append(Slot& s, std::string_view bytes) {
+    if (s.end + bytes.size() > kBufferSize) {
+        Flush(s);
+        if (bytes.size() >= kBufferSize) {
+            WriteAll(s.fd, bytes.data(), bytes.size());
+            return;
+        }
+    }
+    std::copy(bytes.begin(), bytes.end(), s.buffer.get() + s.end);
+    s.end += bytes.size();
+}
+
+// Refills the read-ahead; false when nothing more is to be had.
+bool Refill(Slot& s) {
+    if (s.atEnd) return false;
+    s.begin = 0;
+    s.end = 0;
+    for (;;) {
+        const ssize_t got = ::read(s.fd, s.buffer.get(), kBufferSize);
+        if (got > 0) {
+            s.end = static_cast<size_t>(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) RaiseFromErrno(errno, ERR_DEVICE_IO);
+        s.atEnd = true;
+        return false;
+    }
+}
+
+} // namespace
+
+int16_t FreeFile() {
+    for (int16_t slot = 1; slot <= kSlotCount; ++slot)
+        if (slots[static_cast<size_t>(slot)].mode == Mode::Closed) return slot;
+    Raise(ERR_TOO_MANY_FILES);
+}
+
+void OpenForInput(int16_t slot, std::string_view path) { Open(slot, path, O_RDONLY, 0, Mode::Input); }
+
+void OpenForOutput(int16_t slot, std::string_view path, bool ownerOnly) {
+    Open(slot, path, O_WRONLY | O_CREAT | O_TRUNC, ownerOnly ? 0600 : 0666, Mode::Output);
+    if (ownerOnly) ::fchmod(SlotAt(slot).fd, 0600); // an existing file keeps no wider mode
+}
+
+void OpenNewForBinary(int16_t slot, std::string_view path) {
+    Open(slot, path, O_WRONLY | O_CREAT | O_EXCL, 0600, Mode::Output);
+}
+
+bool LineInput(int16_t slot, std::string& line) {
+    Slot& s = OpenSlot(slot, Mode::Input);
+    line.clear();
+    bool any = false;
+    for (;;) {
+        if (s.begin == s.end && !Refill(s)) return any;
+        any = true;
+        const char* start = s.buffer.get() + s.begin;
+        const char* stop = s.buffer.get() + s.end;
+        const char* p = start;
+        while (p != stop && *p != '\r' && *p != '\n') ++p;
+        line.append(start, p);
+        if (p == stop) {
+            s.begin = s.end;
+            continue;
+        }
+        s.begin = static_cast<size_t>(p - s.buffer.get()) + 1;
+        if (*p == '\r') {
+            if (s.begin == s.end) Refill(s);
+            if (s.begin < s.end && s.buffer[s.begin] == '\n') ++s.begin;
+        }
+        return true;
+    }
+}
+
+void PrintLine(int16_t slot, std::string_view text) {
+    Slot& s = OpenSlot(slot, Mode::Output);
+    Append(s, text);
+    Append(s, "\r\n");
+}
+
+void PutBytes(int16_t slot, std::string_view bytes) { Append(OpenSlot(slot, Mode::Output), bytes); }
+
+void CloseSlot(int16_t slot) {
+    if (slot < 1 || slot > kSlotCount) return;
+    Slot& s = slots[static_cast<size_t>(slot)];
+    if (s.mode == Mode::Closed) return;
+    const bool output = s.mode == Mode::Output;
+    const int fd = s.fd;
+    s.mode = Mode::Closed;
+    s.fd = -1;
+    if (output && s.end > 0) {
+        try {
+            Flush(s);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+    }
+    if (::close(fd) != 0 && output) RaiseFromErrno(errno, ERR_DEVICE_IO);
+}
+
+void CloseAll() {
+    for (int16_t slot = 1; slot <= kSlotCount; ++slot) CloseSlot(slot);
+}
+
+} // namespace platform

@@ -1,0 +1,126 @@
+#include "platform/paths.h"
+
+#include "platform/errors.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#ifndef MORVANE_DEFAULT_ROOT
+#define MORVANE_DEFAULT_ROOT "/var/lib/morvanewww"
+#endif
+
+namespace platform {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The entry of `folder` that matches `name` regardless of case, or "" when none does.
+std::string FindIgnoringCase(const std::string& folder, std::string_view name) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return {};
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (EqualsIgnoringAsciiCase(entry->d_name, name)) return entry->d_name;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string DrivesRoot() {
+    const char* root = std::getenv("MORVANE_ROOT");
+    std::string result = (root != nullptr && *root != '\0') ? root : MORVANE_DEFAULT_ROOT;
+    while (result.size() > 1 && result.back() == '/') result.pop_back();
+    return result;
+}
+
+std::string MapPath(std::string_view windowsPath) {
+    if (windowsPath.empty() || windowsPath.find('\0') != std::string_view::npos) Raise(ERR_BAD_FILE_NAME);
+
+    char drive = 'c';
+    if (windowsPath.size() >= 2 && windowsPath[1] == ':') {
+        const char letter = AsciiLower(windowsPath[0]);
+        if (letter < 'a' || letter > 'z') Raise(ERR_BAD_FILE_NAME);
+        drive = letter;
+        windowsPath.remove_prefix(2);
+    }
+
+    std::vector<std::string_view> components;
+    size_t start = 0;
+    while (start <= windowsPath.size()) {
+        size_t end = start;
+        while (end < windowsPath.size() && !IsSeparator(windowsPath[end])) ++end;
+        if (end > start) components.push_back(windowsPath.substr(start, end - start));
+        start = end + 1;
+    }
+
+    std::string path = DrivesRoot() + '/' + drive;
+    for (size_t i = 0; i < components.size(); ++i) {
+        const std::string_view component = components[i];
+        if (component == "." || component == "..") Raise(ERR_PATH_NOT_FOUND);
+        const bool last = i + 1 == components.size();
+        std::string candidate = path + '/';
+        candidate.append(component);
+        if (!Exists(candidate)) {
+            std::string onDisk = FindIgnoringCase(path, component);
+            if (!onDisk.empty()) {
+                candidate = path + '/' + onDisk;
+            } else if (!last) {
+                Raise(ERR_PATH_NOT_FOUND);
+            }
+        }
+        if (!last && !IsFolder(candidate)) Raise(ERR_PATH_NOT_FOUND);
+        path = std::move(candidate);
+    }
+    return path;
+}
+
+std::string WindowsFormOf(std::string_view linuxPath) {
+    std::string root = DrivesRoot();
+    if (char resolved[PATH_MAX]; ::realpath(root.c_str(), resolved) != nullptr) root = resolved;
+    // $ROOT/x or $ROOT/x/rest
+    if (linuxPath.size() >= root.size() + 2 && linuxPath.substr(0, root.size()) == root &&
+        linuxPath[root.size()] == '/' && (linuxPath.size() == root.size() + 2 || linuxPath[root.size() + 2] == '/')) {
+        const char letter = linuxPath[root.size() + 1];
+        if (letter >= 'a' && letter <= 'z') {
+            std::string result(1, static_cast<char>(letter - 'a' + 'A'));
+            result += ":\\";
+            for (char c : linuxPath.substr(std::min(linuxPath.size(), root.size() + 3))) result += c == '/' ? '\\' : c;
+            return result;
+        }
+    }
+    std::string result = "C:";
+    for (char c : linuxPath) result += c == '/' ? '\\' : c;
+    return result;
+}
+
+std::string_view LastComponent(std::string_view path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace platform

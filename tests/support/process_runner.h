@@ -1,0 +1,43 @@
+// Runs the built executable as a web server would: a chosen environment,
+// standard input from a file, standard output and error captured.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ProcessResult {
+    std::string out;
+    std::string err;
+    int exitCode = -1;
+};
+
+struct ProcessRequest {
+    std::string program;
+    std::vector<std::string> arguments;   // after the program name
+    std::vector<std::string> environment; // "NAME=value" entries, nothing else is passed
+    std::string input;                    // standard input
+};
+
+ProcessResult RunProcess(const ProcessRequest& request);
+
+// A fresh folder under the system's temporary folder, removed with everything in it when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void WriteTextFile(const std::string& path, const std::string& content);
+std::string ReadTextFile(const std::string& path);
+bool FileExists(const std::string& path);
+void MakeFolders(const std::string& path);
+
+} // namespace testing_support
