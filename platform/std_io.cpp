@@ -7,6 +7,7 @@
 namespace platform {
 namespace {
 Handle standardHandles[3] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+int32_t readSizeCap = 0;
 
 int SlotOf(int32_t which) {
     switch (which) {
@@ -28,8 +29,11 @@ void SetStdHandle(int32_t which, Handle handle) {
     if (slot >= 0) standardHandles[slot] = handle;
 }
 
+void SetReadSizeCap(int32_t cap) { readSizeCap = cap; }
+
 int32_t ReadFile(Handle handle, char* buffer, int32_t count) {
     if (count <= 0) return 0;
+    if (readSizeCap > 0 && count > readSizeCap) count = readSizeCap;
     for (;;) {
         const ssize_t got = ::read(handle, buffer, static_cast<size_t>(count));
         if (got >= 0) return static_cast<int32_t>(got);

@@ -20,6 +20,11 @@ void SetStdHandle(int32_t which, Handle handle);
 // Reads at most `count` bytes; answers how many arrived, 0 at end of input or on a failure.
 int32_t ReadFile(Handle handle, char* buffer, int32_t count);
 
+// Caps what one ReadFile delivers (0: no cap), as a pipe that hands over a
+// body in small pieces would. Tests and fuzzers use it to drive readers
+// through every way input can arrive.
+void SetReadSizeCap(int32_t cap);
+
 // Writes all `count` bytes unless the handle fails; failures are not reported.
 void WriteFile(Handle handle, const char* data, size_t count);
 
