@@ -1,0 +1,100 @@
+#include "fuzz/fuzz_support.h"
+
+#include "cgi/error_page.h"
+#include "cgi/form_fields.h"
+#include "cgi/multipart.h"
+#include "cgi/output.h"
+#include "cgi/request.h"
+#include "platform/std_io.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzzing {
+
+MemoryFile::MemoryFile(const char* name) : fd_(::memfd_create(name, 0)) {
+    Check(fd_ >= 0, "memfd_create");
+}
+
+void MemoryFile::Reset() const {
+    Check(::ftruncate(fd_, 0) == 0, "ftruncate");
+    Check(::lseek(fd_, 0, SEEK_SET) == 0, "lseek");
+}
+
+void MemoryFile::Fill(std::string_view content) const {
+    Reset();
+    size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t written = ::write(fd_, content.data() + done, content.size() - done);
+        Check(written > 0, "write");
+        done += static_cast<size_t>(written);
+    }
+    Check(::lseek(fd_, 0, SEEK_SET) == 0, "lseek");
+}
+
+std::string MemoryFile::Contents() const {
+    std::string result;
+    std::array<char, 65536> buffer{};
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), at);
+        Check(got >= 0, "pread");
+        if (got == 0) return result;
+        result.append(buffer.data(), static_cast<size_t>(got));
+        at += got;
+    }
+}
+
+void StartRun(const MemoryFile& out) {
+    out.Reset();
+    platform::SetStdHandle(platform::STD_OUTPUT_HANDLE, out.fd());
+    cgi::StdOut = out.fd();
+    cgi::ResetErrorContext();
+    cgi::ClearFormFields();
+    cgi::FileFields.Clear();
+    cgi::Request = cgi::RequestRecord{};
+    cgi::Request.ExePath = "C:\\cgi-bin\\MorvaneWWW.exe";
+}
+
+void EndRun() {
+    cgi::FlushOutput();
+    cgi::ResetErrorContext();
+    cgi::ClearFormFields();
+    cgi::FileFields.Clear();
+    platform::SetReadSizeCap(0);
+}
+
+void Check(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+void Check(bool condition, const std::string& what) { Check(condition, what.c_str()); }
+
+std::string CheckErrorPage(const std::string& page) {
+    const std::string_view start = "Content-type: text/html\r\n\r\n<html><head><title>Error in ";
+    Check(page.starts_with(start), "error page starts with the header and title:\n" + page.substr(0, 200));
+    Check(page.ends_with("the administrator of this service.\r\n</body></html>\r\n"), "error page ends whole");
+    // Take out the page's own tags; what remains must hold no markup.
+    static constexpr std::string_view kTags[] = {"<html>", "</html>", "<head>", "<title>", "</title>", "<h1>", "</h1>",
+                                                 "<br>",   "<b>",     "</b>",   "<li>",    "</ul>",    "<i>",  "</i>",
+                                                 "</body>"};
+    std::string rest = page;
+    for (const std::string_view tag : kTags) {
+        for (size_t at = rest.find(tag); at != std::string::npos; at = rest.find(tag, at)) rest.erase(at, tag.size());
+    }
+    Check(rest.find_first_of("<>") == std::string::npos, "request data pasted into the error page unescaped");
+    const std::string_view functionTag = "<b>Function:</b>";
+    const size_t function = page.find(functionTag);
+    Check(function != std::string::npos, "error page names the function");
+    const size_t from = function + functionTag.size();
+    const size_t to = page.find("<br>", from);
+    Check(to != std::string::npos, "function line ends in <br>");
+    return page.substr(from, to - from);
+}
+
+} // namespace fuzzing

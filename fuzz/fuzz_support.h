@@ -1,0 +1,45 @@
+// Shared pieces of the fuzz targets: a memory file standing in for the
+// standard handles, the reset between runs, and checks on the error page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fuzzing {
+
+// A memory file, reused from run to run.
+class MemoryFile {
+public:
+    explicit MemoryFile(const char* name);
+    int fd() const { return fd_; }
+    // Empties the file and rewinds it.
+    void Reset() const;
+    // Empties the file, writes `content` and rewinds, ready to be read.
+    void Fill(std::string_view content) const;
+    // Everything written to the file.
+    std::string Contents() const;
+
+private:
+    int fd_;
+};
+
+// Points the request layer's standard output (and the platform's) at `out`,
+// emptied, and clears the error context, the form fields and the upload table.
+void StartRun(const MemoryFile& out);
+
+// Clears what a run left behind.
+void EndRun();
+
+// Aborts (a finding) with `what` when `condition` is false.
+void Check(bool condition, const char* what);
+void Check(bool condition, const std::string& what);
+
+// The output of a run that ended early must be the error page: the header,
+// the page lines, and no '<' or '>' but those of the page's own tags (data
+// pasted into the page is HTML-escaped). Answers the label of the failing
+// routine (the text between "<b>Function:</b>" and the next "<br>").
+std::string CheckErrorPage(const std::string& page);
+
+} // namespace fuzzing

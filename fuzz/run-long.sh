@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs fuzz targets for as long as asked, one after the other on one core,
+# keeping each target's growing corpus in build/fuzz-long/ between sessions.
+#   fuzz/run-long.sh SECONDS [TARGET...]     (all targets when none is named)
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+seconds=${1:?usage: run-long.sh SECONDS [TARGET...]}
+shift
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
+build_fuzzers >/dev/null
+work="$repo/build/fuzz-long"
+mkdir -p "$work"
+status=0
+for target in "${targets[@]}"; do
+  log="$work/$target-$(date -u +%Y%m%dT%H%M%S).log"
+  echo "fuzz $target for ${seconds}s, log $log"
+  if run_target "$target" "$work/corpus/$target" "$work/artifacts/$target" "$seconds" "$log"; then
+    echo "fuzz $target: $(executions_in "$log") executions in ${seconds}s, no finding"
+  else
+    echo "fuzz $target: FINDING (log $log, input in $work/artifacts/$target)"
+    status=1
+  fi
+done
+exit $status
