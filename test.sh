@@ -10,3 +10,4 @@ build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && ctest --output-on-failure)
+fuzz/run-brief.sh # every fuzz target briefly (clang, separate build in build/fuzz); fails on a finding

@@ -2,16 +2,20 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace testing_support {
 namespace {
@@ -73,11 +77,29 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     const int spawned = ::posix_spawn(&child, request.program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + request.program);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-
     ProcessResult result;
+    int status = 0;
+    struct rusage usage {};
+    if (request.timeoutSeconds <= 0) {
+        while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+        }
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.timeoutSeconds);
+        for (;;) {
+            const pid_t done = ::wait4(child, &status, WNOHANG, &usage);
+            if (done == child || (done < 0 && errno != EINTR)) break;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                result.timedOut = true;
+                ::kill(child, SIGKILL);
+                while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    result.peakRssKiB = usage.ru_maxrss;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     ::lseek(out, 0, SEEK_SET);
     ::lseek(err, 0, SEEK_SET);
     result.out = ReadAll(out);

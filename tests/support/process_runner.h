@@ -10,7 +10,10 @@ namespace testing_support {
 struct ProcessResult {
     std::string out;
     std::string err;
-    int exitCode = -1;
+    int exitCode = -1;     // 128 + the signal's number when a signal ended it
+    int signal = 0;        // the signal that ended it, 0 when it exited
+    bool timedOut = false; // killed for running past ProcessRequest::timeoutSeconds
+    long peakRssKiB = 0;   // the largest resident set it reached
 };
 
 struct ProcessRequest {
@@ -18,6 +21,7 @@ struct ProcessRequest {
     std::vector<std::string> arguments;   // after the program name
     std::vector<std::string> environment; // "NAME=value" entries, nothing else is passed
     std::string input;                    // standard input
+    int timeoutSeconds = 0;               // when not 0, killed (SIGKILL) once it runs this long
 };
 
 ProcessResult RunProcess(const ProcessRequest& request);
