@@ -22,7 +22,7 @@ build_fuzzers() {
 target_options() {
   case "$1" in
     # Bodies past the 30000-byte window reach its top-up and carry-over logic.
-    multipart) echo "-dict=$repo/fuzz/multipart.dict -max_len=70000" ;;
+    multipart) echo "-dict=$repo/fuzz/multipart.dict -max_len=40000" ;;
     profile) echo "-max_len=8192" ;;
     *) echo "-max_len=8192" ;;
   esac

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -97,7 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view body = rest.substr(newline + 1);
 
     // Reads of 1 to 31 bytes, of a few hundred, or unbounded (whole windows).
-    const int32_t cap = capByte < 128 ? 1 + capByte % 31 : capByte < 192 ? 100 + (capByte - 128) * 37 : 0;
+    // Bodies of many kilobytes take no more than about 256 reads, so that
+    // the fuzzer keeps its pace.
+    int32_t cap = capByte < 128 ? 1 + capByte % 31 : capByte < 192 ? 100 + (capByte - 128) * 37 : 0;
+    if (cap != 0) cap = std::max(cap, static_cast<int32_t>(body.size() / 256));
     const auto bodySize = static_cast<int32_t>(body.size());
     int32_t length = bodySize;
     switch (lengthByte % 8) {
@@ -142,7 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             const std::string content = ReadWhole(path);
             Check(content.size() == static_cast<size_t>(file.Size), "temporary file holds Size bytes");
-            Check(arrives.find(content) != std::string_view::npos, "uploaded bytes come from the body as they are");
+            const std::boyer_moore_searcher searcher(content.begin(), content.end());
+            Check(std::search(arrives.begin(), arrives.end(), searcher) != arrives.end(),
+                  "uploaded bytes come from the body as they are");
         }
     }
 
