@@ -15,12 +15,14 @@
 #include "platform/paths.h"
 #include "platform/std_io.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -44,8 +46,18 @@ const fuzzing::MemoryFile& Input() {
 }
 
 std::string ReadWhole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0, "a recorded temporary file exists: " + path);
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        Check(got >= 0, "read");
+        if (got == 0) break;
+        content.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return content;
 }
 
 // Every file under the drives' root, as paths relative to it.
@@ -146,8 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             const std::string content = ReadWhole(path);
             Check(content.size() == static_cast<size_t>(file.Size), "temporary file holds Size bytes");
-            const std::boyer_moore_searcher searcher(content.begin(), content.end());
-            Check(std::search(arrives.begin(), arrives.end(), searcher) != arrives.end(),
+            Check(::memmem(arrives.data(), arrives.size(), content.data(), content.size()) != nullptr,
                   "uploaded bytes come from the body as they are");
         }
     }
