@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -50,6 +50,16 @@ int TempFileWith(const std::string& content) {
 
 int EmptyTempFile() { return TempFileWith(""); }
 
+// VmHWM of a running process, 0 once it is gone.
+long PeakRssKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
+}
+
 } // namespace
 
 ProcessResult RunProcess(const ProcessRequest& request) {
@@ -79,26 +89,22 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     if (spawned != 0) throw std::runtime_error("cannot start " + request.program);
     ProcessResult result;
     int status = 0;
-    struct rusage usage {};
-    if (request.timeoutSeconds <= 0) {
-        while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
-        }
-    } else {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.timeoutSeconds);
-        for (;;) {
-            const pid_t done = ::wait4(child, &status, WNOHANG, &usage);
-            if (done == child || (done < 0 && errno != EINTR)) break;
-            if (std::chrono::steady_clock::now() >= deadline) {
-                result.timedOut = true;
-                ::kill(child, SIGKILL);
-                while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
-                }
-                break;
+    // The child's peak resident set, read while it runs: the rusage of a
+    // spawned child also counts the parent's memory at the time of the spawn.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.timeoutSeconds);
+    for (;;) {
+        result.peakRssKiB = std::max(result.peakRssKiB, PeakRssKiB(child));
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) break;
+        if (request.timeoutSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+            result.timedOut = true;
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            break;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    result.peakRssKiB = usage.ru_maxrss;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     ::lseek(out, 0, SEEK_SET);
     ::lseek(err, 0, SEEK_SET);

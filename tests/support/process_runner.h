@@ -13,7 +13,7 @@ struct ProcessResult {
     int exitCode = -1;     // 128 + the signal's number when a signal ended it
     int signal = 0;        // the signal that ended it, 0 when it exited
     bool timedOut = false; // killed for running past ProcessRequest::timeoutSeconds
-    long peakRssKiB = 0;   // the largest resident set it reached
+    long peakRssKiB = 0;   // the largest resident set seen while it ran (sampled every few ms)
 };
 
 struct ProcessRequest {
