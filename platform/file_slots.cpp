@@ -59,6 +59,7 @@ void Open(int16_t slot, std::string_view path, int flags, mode_t mode, Mode slot
         if (errno == EISDIR) Raise(ERR_PATH_FILE_ACCESS);
         RaiseFromErrno(errno);
     }
+    if ((flags & O_CREAT) != 0) NoteCreated(linuxPath);
     Attach(slot, slotMode, fd);
 }
 

@@ -24,6 +24,7 @@ void Kill(std::string_view path) {
     struct stat info {};
     if (::stat(linuxPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) Raise(ERR_FILE_NOT_FOUND);
     if (::unlink(linuxPath.c_str()) != 0) RaiseFromErrno(errno);
+    NoteRemoved(linuxPath);
 }
 
 void MkDir(std::string_view path) {
@@ -32,6 +33,7 @@ void MkDir(std::string_view path) {
         if (errno == EEXIST) Raise(ERR_PATH_FILE_ACCESS);
         RaiseFromErrno(errno);
     }
+    NoteCreated(linuxPath);
 }
 
 int32_t FileLen(std::string_view path) {

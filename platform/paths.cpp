@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #ifndef MORVANE_DEFAULT_ROOT
@@ -22,13 +23,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    return true;
-}
-
 bool Exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
@@ -39,14 +33,63 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = AsciiLower(c);
+    return folded;
+}
+
+// The names of the folder searched last, folded, with the folder's identity
+// and modification time when they were read. A search in a folder that shows
+// no change since reuses them, so that a run making thousands of new files in
+// one folder (uploads) reads it once instead of once for every file. The
+// platform's own creations and deletions keep the listing current
+// (NoteCreated, NoteRemoved); any other change shows in the folder's
+// modification time and has it read again.
+struct Listing {
+    std::string folder;
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified {};
+    std::unordered_map<std::string, std::string> names; // folded -> as on disk, the first one read
+};
+Listing listing;
+
+bool SameFolder(const struct stat& info) { return info.st_dev == listing.device && info.st_ino == listing.inode; }
+
+bool ListingCurrent(const std::string& folder, const struct stat& info) {
+    return listing.folder == folder && SameFolder(info) && info.st_mtim.tv_sec == listing.modified.tv_sec &&
+           info.st_mtim.tv_nsec == listing.modified.tv_nsec;
+}
+
 // The entry of `folder` that matches `name` regardless of case, or "" when none does.
 std::string FindIgnoringCase(const std::string& folder, std::string_view name) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) return {};
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (EqualsIgnoringAsciiCase(entry->d_name, name)) return entry->d_name;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return {};
+    if (!ListingCurrent(folder, info)) {
+        listing = Listing{};
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+        if (!dir) return {};
+        Listing fresh{folder, info.st_dev, info.st_ino, info.st_mtim, {}};
+        while (const dirent* entry = ::readdir(dir.get())) fresh.names.try_emplace(Folded(entry->d_name), entry->d_name);
+        listing = std::move(fresh);
     }
-    return {};
+    const auto found = listing.names.find(Folded(name));
+    return found == listing.names.end() ? std::string() : found->second;
+}
+
+// Brings the listing up to date with a change this process made to the entry at `linuxPath`.
+template <class Change>
+void NoteChange(const std::string& linuxPath, Change&& change) {
+    const size_t slash = linuxPath.rfind('/');
+    if (slash == std::string::npos || std::string_view(linuxPath).substr(0, slash) != listing.folder) return;
+    struct stat info {};
+    if (::stat(listing.folder.c_str(), &info) != 0 || !SameFolder(info)) {
+        listing = Listing{};
+        return;
+    }
+    change(std::string_view(linuxPath).substr(slash + 1));
+    listing.modified = info.st_mtim;
 }
 
 } // namespace
@@ -97,6 +140,17 @@ std::string MapPath(std::string_view windowsPath) {
         path = std::move(candidate);
     }
     return path;
+}
+
+void NoteCreated(const std::string& linuxPath) {
+    NoteChange(linuxPath, [](std::string_view name) { listing.names.try_emplace(Folded(name), name); });
+}
+
+void NoteRemoved(const std::string& linuxPath) {
+    NoteChange(linuxPath, [](std::string_view name) {
+        const auto found = listing.names.find(Folded(name));
+        if (found != listing.names.end() && found->second == name) listing.names.erase(found);
+    });
 }
 
 std::string WindowsFormOf(std::string_view linuxPath) {

@@ -19,6 +19,13 @@ std::string DrivesRoot();
 // ERR_BAD_FILE_NAME.
 std::string MapPath(std::string_view windowsPath);
 
+// Tell MapPath of an entry this process has just created or removed (through
+// the path MapPath gave), so that it keeps its listing of that folder instead
+// of reading the folder again: making n files in one folder then costs n
+// look-ups, not n readings of a growing folder.
+void NoteCreated(const std::string& linuxPath);
+void NoteRemoved(const std::string& linuxPath);
+
 // The Windows form of an absolute Linux path: X:\rest for a path under the
 // drive folder $MORVANE_ROOT/x, otherwise C: followed by the path with every
 // "/" turned into "\".
