@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -114,24 +115,25 @@ void CheckTable(const Expected& expected) {
 
 // Look-ups ignore case and answer the first entry; they never end the run on a non-empty table.
 void CheckLookups(const Expected& expected, std::string_view probe) {
-    auto firstFolded = [&](const std::string& name) -> const std::string* {
-        const std::string folded = cgi::LowerCase(name);
-        for (const auto& field : expected.fields)
-            if (cgi::LowerCase(field.first) == folded) return &field.second;
-        return nullptr;
+    // The first value stored under each name folded to lower case.
+    std::unordered_map<std::string, const std::string*> firstFolded;
+    for (const auto& field : expected.fields) firstFolded.try_emplace(cgi::LowerCase(field.first), &field.second);
+    auto lookUp = [&](const std::string& name) -> const std::string* {
+        const auto found = firstFolded.find(cgi::LowerCase(name));
+        return found == firstFolded.end() ? nullptr : found->second;
     };
     for (const auto& field : expected.fields) {
         const std::string shouted = cgi::UpperCase(field.first);
         Check(cgi::FieldPresent(shouted), "FieldPresent finds a stored name in any case");
-        Check(cgi::GetSmallField(shouted) == *firstFolded(shouted), "GetSmallField answers the first match");
+        Check(cgi::GetSmallField(shouted) == *lookUp(shouted), "GetSmallField answers the first match");
     }
     const std::string name(probe);
-    const std::string* value = firstFolded(name);
+    const std::string* value = lookUp(name);
     Check(cgi::FieldPresent(name) == (value != nullptr), "FieldPresent of an arbitrary name");
-    if (!expected.fields.empty()) Check(cgi::GetSmallField(name) == (value ? *value : std::string()), "GetSmallField of an arbitrary name");
+    if (!expected.fields.empty())
+        Check(cgi::GetSmallField(name) == (value ? *value : std::string()), "GetSmallField of an arbitrary name");
 }
 
-// Runs `body`; answers the failing label when it ended the run with the error page, "" otherwise.
 // The output and the error context start afresh; the tables stay as they are.
 template <class Body>
 std::string RunCatching(Body&& body) {
