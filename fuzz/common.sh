@@ -13,9 +13,7 @@ done
 build_fuzzers() {
   cmake -S "$repo" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DMORVANE_FUZZERS=ON -DMORVANE_STATIC=OFF -DMORVANE_TESTS=OFF -DMORVANE_SANITIZE=OFF >/dev/null
-  local names=()
-  for target in "${all_targets[@]}"; do names+=("fuzz_$target"); done
-  cmake --build "$fuzz_build" -j2 --target "${names[@]}"
+  cmake --build "$fuzz_build" -j2 --target fuzzers
 }
 
 # The options of one target beyond the common ones.
