@@ -10,3 +10,7 @@ build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && ctest --output-on-failure)
+
+# The program behind the real web server, then in a real browser.
+tests/server/server_test.sh "$build"
+tests/browser/run_browser_test.sh "$build"
