@@ -103,7 +103,10 @@ void WriteProfileKeys(std::string_view section, const ProfileKeys& keys, std::st
         }
         if (done) continue;
         if (!found) {
-            lines.push_back("[" + std::string(section) + "]");
+            std::string header(1, '[');
+            header += section;
+            header += ']';
+            lines.push_back(header);
             lines.push_back(key + "=" + Strip(value));
         } else {
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastInSection + 1), key + "=" + Strip(value));
