@@ -121,16 +121,17 @@ TEST(AdminUpdate, EditWithoutPasswordKeepsTheStoredOneAndWritesEmptyValues) {
     form["Access1"] = "D:\\pub,RL";
     const auto result = data.Post(form.Body());
     EXPECT_EQ(result.out, kConfirmation);
-    const std::string after = data.Accounts();
-    EXPECT_NE(after.find("[USER=bob]\r\nPassword=$y$stored\r\nEnable=YES\r\nGroup=admins\r\nCustom=kept\r\n"),
-              std::string::npos)
-        << after;
-    for (size_t k = 2; k < kKeys.size(); ++k) {
-        const std::string expected = std::string(kKeys[k]) + "=" + (k == 2 ? "admins" : k == 16 ? "D:\\pub,RL" : "");
-        EXPECT_NE(after.find("\r\n" + expected + "\r\n"), std::string::npos) << expected;
-    }
-    EXPECT_TRUE(after.starts_with("; accounts of the test\r\n"));
-    EXPECT_TRUE(after.ends_with("[USER=carol]\r\nGroup=c\r\n")) << after;
+    // Existing keys change in place (their spacing kept), new ones close the section, before its blank line.
+    std::string expected = "; accounts of the test\r\n"
+                           "[USER=bob]\r\n"
+                           "Password=$y$stored\r\n"
+                           "Enable=YES\r\n"
+                           "Group = admins\r\n"
+                           "Custom=kept\r\n";
+    for (size_t k = 3; k < kKeys.size(); ++k)
+        expected += std::string(kKeys[k]) + "=" + (k == 16 ? "D:\\pub,RL" : "") + "\r\n";
+    expected += "\r\n[USER=carol]\r\nGroup=c\r\n";
+    EXPECT_EQ(data.Accounts(), expected);
     EXPECT_FALSE(FileExists(data.ProgramFolder() + "/ran"));
 }
 
