@@ -256,7 +256,9 @@ void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_vi
     const std::string target = ResolveLink(MapPath(file));
     ExclusiveLock lock(target + ".lock");
 
-    // Read afresh under the lock: what another writer just replaced must be the base of this write.
+    // Read afresh under the lock: what another writer just replaced must be the
+    // base of this write. A cached copy goes first, so that only one is held.
+    Forget(target);
     std::optional<CachedFile> loaded = Load(target);
     struct stat old {};
     const bool exists = loaded.has_value();

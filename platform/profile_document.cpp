@@ -106,14 +106,18 @@ bool IsWritable(std::string_view section, std::string_view key, std::string_view
     return true;
 }
 
-size_t Document::FoldedHash::operator()(std::string_view text) const {
+namespace {
+
+uint64_t FoldedHash(std::string_view text) {
     uint64_t hash = 14695981039346656037ULL; // FNV-1a
     for (char c : text) {
         hash ^= static_cast<unsigned char>(FoldCase(c));
         hash *= 1099511628211ULL;
     }
-    return static_cast<size_t>(hash);
+    return hash;
 }
+
+} // namespace
 
 Document::Document(std::string bytes) : bytes_(std::move(bytes)) {
     const char* data = bytes_.data();
@@ -127,8 +131,7 @@ Document::Document(std::string bytes) : bytes_(std::move(bytes)) {
         else if (firstBreak + 1 >= size || data[firstBreak + 1] != '\n') lineEnding_ = "\r";
     }
 
-    sections_.push_back(Section{std::string_view{}, start, start, size});
-    index_.emplace(std::string_view{}, 0);
+    sections_.push_back(Section{std::string_view{}, start, start, size, FoldedHash({})});
 
     // A header is a line whose first non-blank byte is '[' and that holds a ']'
     // further on; find the '[' bytes and keep those that open a line.
@@ -155,14 +158,37 @@ Document::Document(std::string bytes) : bytes_(std::move(bytes)) {
         --close;                         // the last ']'
         const std::string_view name = StripBlanks(std::string_view(data + open + 1, close - open - 1));
         sections_.back().bodyEnd = lineBegin;
-        sections_.push_back(Section{name, lineBegin, next, size});
-        index_.emplace(name, static_cast<uint32_t>(sections_.size() - 1));
+        sections_.push_back(Section{name, lineBegin, next, size, FoldedHash(name)});
+    }
+    BuildIndex();
+}
+
+void Document::BuildIndex() {
+    size_t slots = 8;
+    while (slots < sections_.size() * 2) slots *= 2;
+    index_.assign(slots, 0);
+    const size_t mask = slots - 1;
+    for (size_t number = 0; number < sections_.size(); ++number) {
+        const Section& section = sections_[number];
+        for (size_t slot = static_cast<size_t>(section.nameHash) & mask;; slot = (slot + 1) & mask) {
+            if (index_[slot] == 0) {
+                index_[slot] = static_cast<uint32_t>(number + 1);
+                break;
+            }
+            const Section& other = sections_[index_[slot] - 1];
+            if (other.nameHash == section.nameHash && EqualsFolded(other.name, section.name)) break; // the first counts
+        }
     }
 }
 
 const Section* Document::FindSection(std::string_view name) const {
-    const auto found = index_.find(name);
-    return found == index_.end() ? nullptr : &sections_[found->second];
+    const uint64_t hash = FoldedHash(name);
+    const size_t mask = index_.size() - 1;
+    for (size_t slot = static_cast<size_t>(hash) & mask; index_[slot] != 0; slot = (slot + 1) & mask) {
+        const Section& section = sections_[index_[slot] - 1];
+        if (section.nameHash == hash && EqualsFolded(section.name, name)) return &section;
+    }
+    return nullptr;
 }
 
 std::optional<KeyLine> Document::FindKey(const Section& section, std::string_view key) const {

@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform::ini {
@@ -38,6 +37,7 @@ struct Section {
     size_t headerBegin = 0; // first byte of the header line (the body start for the nameless section)
     size_t bodyBegin = 0;   // first byte after the header line and its line break
     size_t bodyEnd = 0;     // first byte of the next header line, or the end of the bytes
+    uint64_t nameHash = 0;  // of the name with A-Z folded, taken while the header is at hand
 };
 
 // One key line of a section; offsets are into the Document's bytes.
@@ -67,17 +67,13 @@ public:
     const std::vector<Section>& Sections() const { return sections_; }
 
 private:
-    struct FoldedHash {
-        size_t operator()(std::string_view text) const;
-    };
-    struct FoldedEqual {
-        bool operator()(std::string_view a, std::string_view b) const { return EqualsFolded(a, b); }
-    };
+    void BuildIndex();
 
     std::string bytes_;
     std::string_view lineEnding_;
     std::vector<Section> sections_; // sections_[0] is the nameless one
-    std::unordered_map<std::string_view, uint32_t, FoldedHash, FoldedEqual> index_;
+    // Open addressing over the folded names: slot holds a section number + 1, 0 when free.
+    std::vector<uint32_t> index_;
 };
 
 // One key of a write: the key stripped, the value with its leading blanks removed.
