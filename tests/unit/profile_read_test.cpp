@@ -126,4 +126,18 @@ TEST_F(ProfileRead, BufferSizeCapsTheValue) {
     EXPECT_EQ(platform::GetPrivateProfileString("s", "none", "defaults", 4, kFile), "def");
 }
 
+TEST_F(ProfileRead, FindsEverySectionOfAManySectionFile) {
+    std::string file = "top=0\n";
+    for (int user = 0; user < 3000; ++user) file += "[USER=u" + std::to_string(user) + "]\nk=" + std::to_string(user) + "\n";
+    file += "[user=U17]\nk=late\nj=late\n[]\nk=bracketed\n";
+    Put(Disk(), file);
+    for (int user = 0; user < 3000; user += 7)
+        EXPECT_EQ(Read("USER=u" + std::to_string(user), "k", kFile), std::to_string(user)) << user;
+    EXPECT_EQ(Read("User=U17", "k", kFile), "17");
+    EXPECT_EQ(Read("USER=u17", "j", kFile), "<default>") << "a later section of the same name is invisible";
+    EXPECT_EQ(Read("", "k", kFile), "<default>") << "[] is a later section named like the nameless one";
+    EXPECT_EQ(Read("", "top", kFile), "0");
+    EXPECT_EQ(Read("USER=u3000", "k", kFile), "<default>");
+}
+
 } // namespace
