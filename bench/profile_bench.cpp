@@ -46,10 +46,10 @@ const std::filesystem::path& Root() {
             std::string text = "[USER=" + name + "]\r\n";
             text += "Password=$1$salt$" + std::string(22, static_cast<char>('a' + user % 26)) + "\r\n";
             text += "Enable=YES\r\nGroup=users\r\nHomeDir=d:\\ftp\\home\\" + name + "\\\r\n";
-            text += "LoginMesFile=\r\nHideHidden=NO\r\nRelPaths=YES\r\nAlwaysAllowLogin=NO\r\nOneLoginPerIP=NO\r\n";
+            text += "LoginMesFile=d:\\ftp\\messages\\welcome.txt\r\nHideHidden=NO\r\nRelPaths=YES\r\nAlwaysAllowLogin=NO\r\nOneLoginPerIP=NO\r\n";
             text += "RatiosEnable=NO\r\nRatios=\r\nRatioUp=1\r\nRatioDown=3\r\nRatiosCredit=0\r\nQuotaEnable=NO\r\n";
             text += "QuotaMaxCurrent=0\r\nAccess1=d:\\ftp\\home\\" + name + "\\*=RWLDMK\r\n";
-            text += "Access2=d:\\ftp\\pub\\*=RL\r\nAccess3=d:\\ftp\\incoming\\*=WL\r\nAccess4=\r\n\r\n";
+            text += "Access2=d:\\ftp\\pub\\*=RL\r\nAccess3=d:\\ftp\\incoming\\*=WL\r\nAccess4=d:\\ftp\\home\\" + name + "\\private\\*=RWLDMK\r\n\r\n";
             out << text;
         }
         out.close();
@@ -74,6 +74,7 @@ std::filesystem::path AccountFile() { return Root() / "d" / "ftp" / "morvane.ini
 void SetBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(std::filesystem::file_size(AccountFile())));
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(AccountFile())) / 1e6;
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
