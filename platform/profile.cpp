@@ -126,7 +126,8 @@ std::string ReadAll(int fd, off_t sizeHint) {
 
 // Opens, reads and parses the file at `path`; nullopt when it does not exist.
 std::optional<CachedFile> Load(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking: a FIFO in the file's place must not hold the run (regular files ignore the flag).
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) {
         if (errno == ENOENT) return std::nullopt;
         RaiseFromErrno(errno);

@@ -211,10 +211,14 @@ TEST_F(ProfileWrite, AMissingFolderMakesTheWriteFail) {
     EXPECT_FALSE(std::filesystem::exists(root_ / "c" / "nofolder"));
 }
 
-TEST_F(ProfileWrite, AFolderInPlaceOfTheFileMakesTheWriteFail) {
+TEST_F(ProfileWrite, AFolderOrPipeInPlaceOfTheFileMakesTheWriteFailAtOnce) {
     std::filesystem::create_directory(Disk());
     EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "v", kFile));
     EXPECT_TRUE(std::filesystem::is_directory(Disk()));
+    ASSERT_EQ(::mkfifo(Disk("pipe.ini").c_str(), 0600), 0);
+    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "d", 128, "c:\\ftp\\pipe.ini"), "d");
+    EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "v", "c:\\ftp\\pipe.ini"));
+    EXPECT_TRUE(std::filesystem::is_fifo(Disk("pipe.ini")));
 }
 
 TEST_F(ProfileWrite, AReadOnlyFolderMakesTheWriteFail) {
