@@ -282,6 +282,15 @@ TEST(AdminUpdate, PasswordProgramThatNeverAnswersEndsTheWaitAndWritesNothing) {
     }
 }
 
+TEST(AdminUpdate, MissingPasswordProgramEndsWithTheErrorPageAndWritesNothing) {
+    DataFolder data;
+    const std::string before = "[USER=kim]\r\nPassword=old\r\n";
+    data.WriteAccounts(before);
+    EXPECT_EQ(data.Post(FilledForm("kim", "new").Body()).out, ErrorPage(kStage, "Error: 53 - File not found"));
+    EXPECT_EQ(data.Accounts(), before);
+    EXPECT_FALSE(data.ExchangeFilesLeft()) << "no clear password may stay on disk";
+}
+
 TEST(AdminUpdate, FailedWriteReportsTheErrorAndLeavesTheFileAsItWas) {
     DataFolder data;
     // Big enough that its rewrite passes the file-size limit set below, as a full disk would stop it.
