@@ -41,20 +41,23 @@ awk -v n="$accounts" 'BEGIN {
 size=$(stat -c %s "$file")
 last=$(printf 'user%06d' "$accounts")
 
-# measure NAME COMMAND...: runs it $runs times; keeps the median wall time and the largest peak RSS (KiB).
-declare -A seconds rss
+# measure NAME COMMAND...: runs it $runs times; keeps the median wall time, the median CPU time
+# (user + system, less disturbed by other load on the machine) and the largest peak RSS (KiB).
+declare -A seconds cpu rss
 measure() {
-  local name=$1 times=() peak=0 i start end kib
+  local name=$1 times=() cpus=() peak=0 i start end kib
   shift
   for i in $(seq "$runs"); do
     start=$(date +%s%N)
-    RUN=$i /usr/bin/time -f '%M' -o "$work/rss" "$@" >/dev/null
+    RUN=$i /usr/bin/time -f '%M %U %S' -o "$work/rss" "$@" >/dev/null
     end=$(date +%s%N)
     times+=("$(( (end - start) / 1000 ))")
-    kib=$(tail -n 1 "$work/rss")
+    read -r kib user system < <(tail -n 1 "$work/rss")
+    cpus+=("$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')")
     [ "$kib" -gt "$peak" ] && peak=$kib
   done
   seconds[$name]=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p" | awk '{ printf "%.3f", $1 / 1e6 }')
+  cpu[$name]=$(printf '%s\n' "${cpus[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
   rss[$name]=$peak
 }
 
@@ -78,8 +81,8 @@ run_get "" | grep -c 'edit=user' | grep -qx "$accounts" || { echo "the menu does
 
 awk -v accounts="$accounts" -v size="$size" -v runs="$runs" \
     'BEGIN { printf "account file: %d accounts, %d bytes (%.1f MB); median of %d runs\n", accounts, size, size / 1048576, runs }'
-printf '%-8s %9s %9s %12s %12s\n' run seconds "x cp" "peak RSS MB" "x file size"
+printf '%-8s %9s %9s %9s %12s %12s\n' run seconds "x cp" "cpu s" "peak RSS MB" "x file size"
 for name in cp menu edit update; do
-  awk -v name="$name" -v t="${seconds[$name]}" -v cp="${seconds[cp]}" -v kib="${rss[$name]}" -v size="$size" \
-    'BEGIN { printf "%-8s %9.3f %9.2f %12.1f %12.2f\n", name, t, t / cp, kib / 1024, kib * 1024 / size }'
+  awk -v name="$name" -v t="${seconds[$name]}" -v cp="${seconds[cp]}" -v c="${cpu[$name]}" -v kib="${rss[$name]}" \
+    -v size="$size" 'BEGIN { printf "%-8s %9.3f %9.2f %9.2f %12.1f %12.2f\n", name, t, t / cp, c, kib / 1024, kib * 1024 / size }'
 done
