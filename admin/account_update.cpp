@@ -15,6 +15,9 @@ namespace {
 
 [[noreturn]] void Refuse(int32_t number, std::string text) { throw platform::Failure(number, std::move(text)); }
 
+// Blanks as the account file's readers strip them from the ends of a section name.
+bool OnlyBlanks(std::string_view text) { return text.find_first_not_of(" \t\v\f\x1a") == std::string_view::npos; }
+
 bool HoldsLineBreakOrNul(std::string_view value) {
     return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -58,7 +61,7 @@ AccountRecord FetchAccountRecord() {
 }
 
 void RefuseUnsafeRecord(const AccountRecord& record) {
-    if (cgi::TrimBlanks(record.UserName).empty() || record.UserName.find(']') != std::string::npos ||
+    if (OnlyBlanks(record.UserName) || record.UserName.find(']') != std::string::npos ||
         HoldsLineBreakOrNul(record.UserName))
         Refuse(platform::ERR_INVALID_ARGUMENT,
                "The account name is empty, only blanks, or holds \"]\", a line break or a NUL character; "

@@ -192,6 +192,7 @@ TEST(AdminUpdate, InputThatWouldChangeTheFilesStructureIsRefused) {
     } cases[] = {
         {"", "", nameError},
         {"", "   ", nameError},
+        {"", " \t ", nameError},
         {"", "a]b", nameError},
         {"", "x]\r\n[USER=y", nameError},
         {"", "bob\n", nameError},
