@@ -169,15 +169,16 @@ void CloseSlot(int16_t slot) {
     const bool output = s.mode == Mode::Output;
     const int fd = s.fd;
     s.mode = Mode::Closed;
-    s.fd = -1;
     if (output && s.end > 0) {
         try {
-            Flush(s);
+            Flush(s); // still on s.fd
         } catch (...) {
+            s.fd = -1;
             ::close(fd);
             throw;
         }
     }
+    s.fd = -1;
     if (::close(fd) != 0 && output) RaiseFromErrno(errno, ERR_DEVICE_IO);
 }
 
