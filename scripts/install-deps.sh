@@ -11,11 +11,13 @@ packages=(
   clang libclang-rt-14-dev
   chromium
   nodejs npm
-  hyperfine valgrind curl
+  hyperfine valgrind curl time
 )
 
 missing=()
 for package in "${packages[@]}"; do
+  # A Node.js from another source brings its own npm, which Debian's npm package conflicts with.
+  if [ "$package" = npm ] && command -v npm >/dev/null 2>&1; then continue; fi
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi
