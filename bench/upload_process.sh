@@ -32,11 +32,13 @@ exe="$root/c/cgi-bin/MorvaneWWW.exe" # on drive C: its temporary folder is $root
 cp "$build/MorvaneWWW.exe" "$exe"
 
 # run NAME CMD...: runs CMD (stdin already redirected by the caller's wrapper)
-# $repeats times; sets best_wall (seconds) and peak_rss (KiB).
+# $repeats times; sets best_wall (seconds), best_cpu (user + system seconds
+# of that run) and peak_rss (KiB).
 measure() {
   local input=$1 output=$2
   shift 2
   best_wall=""
+  best_cpu=""
   peak_rss=0
   for ((i = 0; i < repeats; i++)); do
     rm -f "$output"
@@ -44,13 +46,15 @@ measure() {
     sync
     local start end rss
     start=$(date +%s%N)
-    /usr/bin/time -f %M -o "$work/rss" "$@" <"$input" >"$work/stdout"
+    /usr/bin/time -f "%M %U %S" -o "$work/rss" "$@" <"$input" >"$work/stdout"
     end=$(date +%s%N)
-    rss=$(tail -n 1 "$work/rss")
+    local cpu
+    read -r rss cpu < <(tail -n 1 "$work/rss" | awk '{ printf "%s %.2f\n", $1, $2 + $3 }')
     local wall
     wall=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) / 1e9 }')
     if [ -z "$best_wall" ] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then
       best_wall=$wall
+      best_cpu=$cpu
     fi
     if [ "$rss" -gt "$peak_rss" ]; then peak_rss=$rss; fi
   done
@@ -60,7 +64,7 @@ measure() {
 rate() { awk -v n="$size" -v t="$1" 'BEGIN { printf "%.2f", n / t / 1e9 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-printf '%-13s %-10s %9s %8s %10s\n' content program "wall s" "GB/s" "peak KiB"
+printf '%-13s %-10s %9s %8s %8s %10s\n' content program "wall s" "GB/s" "cpu s" "peak KiB"
 declare -A upload_wall upload_rss floor_wall
 for content in random crlf nearboundary; do
   body="$work/body"
@@ -69,16 +73,16 @@ for content in random crlf nearboundary; do
 
   measure "$body" "$work/copy" "$build/bench/tools/copy_floor" "$work/copy"
   floor_wall[$content]=$best_wall
-  printf '%-13s %-10s %9s %8s %10s\n' "$content" copy-30000 "$best_wall" "$(rate "$best_wall")" "$peak_rss"
+  printf '%-13s %-10s %9s %8s %8s %10s\n' "$content" copy-30000 "$best_wall" "$(rate "$best_wall")" "$best_cpu" "$peak_rss"
 
   measure "$body" "$work/copy" cp /dev/stdin "$work/copy"
-  printf '%-13s %-10s %9s %8s %10s\n' "$content" cp "$best_wall" "$(rate "$best_wall")" "$peak_rss"
+  printf '%-13s %-10s %9s %8s %8s %10s\n' "$content" cp "$best_wall" "$(rate "$best_wall")" "$best_cpu" "$peak_rss"
 
   measure "$body" "$work/none" env -i MORVANE_ROOT="$root" REQUEST_METHOD=POST CONTENT_TYPE="$content_type" \
     CONTENT_LENGTH="$length" "$exe"
   upload_wall[$content]=$best_wall
   upload_rss[$content]=$peak_rss
-  printf '%-13s %-10s %9s %8s %10s\n' "$content" upload "$best_wall" "$(rate "$best_wall")" "$peak_rss"
+  printf '%-13s %-10s %9s %8s %8s %10s\n' "$content" upload "$best_wall" "$(rate "$best_wall")" "$best_cpu" "$peak_rss"
   if grep -q "DecodeMultiPart\|FillBuffer\|MakeTempFile" "$work/stdout"; then
     echo "the upload failed:" >&2
     head -c 2000 "$work/stdout" >&2
@@ -95,7 +99,7 @@ empty="$work/empty"
 : >"$empty"
 measure "$empty" "$work/none" env -i MORVANE_ROOT="$root" REQUEST_METHOD=GET QUERY_STRING=view=all "$exe"
 get_rss=$peak_rss
-printf '%-13s %-10s %9s %8s %10s\n' "-" plain-GET "$best_wall" "-" "$get_rss"
+printf '%-13s %-10s %9s %8s %8s %10s\n' "-" plain-GET "$best_wall" "-" "$best_cpu" "$get_rss"
 
 echo
 echo "upload of random content / 30000-byte copy floor: $(ratio "${upload_wall[random]}" "${floor_wall[random]}")x (aim: 1.3x or less)"

@@ -4,8 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cgi {
 namespace {
@@ -21,6 +27,62 @@ int64_t streamStart = 0; // how many characters have been dropped in all
 // which no occurrence of it can start (everything before has been examined).
 std::string delimiter;
 int64_t delimiterCleanBefore = 0;
+// A Boyer-Moore searcher for `delimiter`, made when first needed.
+std::optional<std::boyer_moore_searcher<std::string::const_iterator>> delimiterSearcher;
+
+void SetDelimiter(std::string_view needle) {
+    delimiterSearcher.reset(); // it refers to the old text
+    delimiter.assign(needle);
+    delimiterCleanBefore = 0;
+}
+
+size_t SearchFrom(std::string_view text, size_t from) {
+    if (!delimiterSearcher) delimiterSearcher.emplace(delimiter.cbegin(), delimiter.cend());
+    const auto found = (*delimiterSearcher)(text.begin() + static_cast<std::ptrdiff_t>(from), text.end()).first;
+    return found == text.end() ? std::string_view::npos : static_cast<size_t>(found - text.begin());
+}
+
+// The offset of the first occurrence of `delimiter` (two characters or more)
+// in `text`. Positions whose first and last characters both match the
+// delimiter's are picked out 32 at a time and only they are compared whole:
+// data of any kind, random or made of CR LF pairs and near-delimiters, goes
+// by at memory speed. Should the candidates ever cost more comparing than
+// twice the text passed (data built against a boundary that repeats its own
+// characters), the rest is left to Boyer-Moore, whose time stays linear.
+size_t SearchDelimiter(std::string_view text) {
+    const size_t m = delimiter.size();
+    if (text.size() < m) return std::string_view::npos;
+    const char* t = text.data();
+    const char* needle = delimiter.data();
+    const size_t lastStart = text.size() - m;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[m - 1]);
+    size_t work = 0;
+    for (; i + 32 <= lastStart + 1; i += 32) {
+        const auto load = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+        const auto match = [&](size_t at) {
+            const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(load(t + at), first), _mm_cmpeq_epi8(load(t + at + m - 1), last));
+            return static_cast<uint32_t>(_mm_movemask_epi8(both));
+        };
+        uint32_t candidates = match(i) | (match(i + 16) << 16);
+        if (candidates == 0) continue;
+        do {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(candidates));
+            if (std::memcmp(t + at + 1, needle + 1, m - 2) == 0) return at;
+            work += m;
+            candidates &= candidates - 1;
+        } while (candidates != 0);
+        if (work > 2 * i + 65536) return SearchFrom(text, i + 32);
+    }
+#endif
+    for (; i <= lastStart; ++i) {
+        if (t[i] == needle[0] && t[i + m - 1] == needle[m - 1] && std::memcmp(t + i + 1, needle + 1, m - 2) == 0)
+            return i;
+    }
+    return std::string_view::npos;
+}
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -41,8 +103,7 @@ void WindowReset() {
     if (!buffer) buffer = std::make_unique<char[]>(kCapacity);
     windowBegin = windowEnd = 0;
     streamStart = 0;
-    delimiter.clear();
-    delimiterCleanBefore = 0;
+    SetDelimiter({});
 }
 
 std::string_view WindowText() {
@@ -77,18 +138,16 @@ int32_t WindowFind(std::string_view needle) {
 }
 
 int32_t WindowFindDelimiter(std::string_view needle) {
-    if (needle != delimiter) {
-        delimiter.assign(needle);
-        delimiterCleanBefore = 0;
-    }
+    if (needle != delimiter) SetDelimiter(needle);
     const std::string_view text = WindowText();
     if (text.empty()) return 0;
     if (needle.empty()) return 1;
     const size_t from = static_cast<size_t>(std::max(delimiterCleanBefore, streamStart) - streamStart);
     if (from < text.size()) {
-        const void* hit = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
-        if (hit != nullptr) {
-            const auto offset = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+        const std::string_view rest = text.substr(from);
+        const size_t hit = needle.size() == 1 ? rest.find(needle[0]) : SearchDelimiter(rest);
+        if (hit != std::string_view::npos) {
+            const size_t offset = from + hit;
             delimiterCleanBefore = streamStart + static_cast<int64_t>(offset);
             return PositionOf(offset);
         }

@@ -499,3 +499,77 @@ TEST(MultipartWindow, DelimiterSearchSkipsWhatItHasSeenButFindsTheFirstOccurrenc
 }
 
 } // namespace
+
+namespace {
+
+// Fills the window with `text` (at most the window's size).
+void LoadWindow(const std::string& text) {
+    cgi::WindowReset();
+    platform::SetReadSizeCap(0);
+    if (text.empty()) return;
+    const int fd = MemoryFile(text);
+    cgi::WindowReadOnce(fd, static_cast<int32_t>(text.size()));
+    ::close(fd);
+}
+
+int32_t Expected(const std::string& text, const std::string& needle) {
+    if (text.empty()) return 0;
+    const size_t at = text.find(needle);
+    return at == std::string::npos ? 0 : static_cast<int32_t>(at) + 1;
+}
+
+// The delimiter search against the plain one, on texts made of the few
+// characters that make a search work hardest, including texts built so that
+// the candidate filter gives way to the Boyer-Moore search half way.
+TEST(MultipartWindow, DelimiterSearchAgreesWithAPlainSearch) {
+    std::mt19937 generator(11);
+    const std::string alphabet = "-a\r\n";
+    for (int round = 0; round < 300; ++round) {
+        const size_t needleSize = 1 + generator() % 80;
+        std::string needle;
+        for (size_t i = 0; i < needleSize; ++i) needle += alphabet[generator() % (round % 2 == 0 ? 2 : 4)];
+        std::string text;
+        const size_t textSize = generator() % 30001;
+        while (text.size() < textSize) {
+            // pieces of the needle with one character changed, runs of one character, or the needle itself, rarely
+            const auto kind = generator() % 100;
+            if (kind < 60) {
+                std::string piece = needle.substr(0, 1 + generator() % needle.size());
+                piece[generator() % piece.size()] = alphabet[generator() % 4];
+                text += piece;
+            } else if (kind < 99) {
+                text += std::string(1 + generator() % 200, alphabet[generator() % 4]);
+            } else {
+                text += needle;
+            }
+        }
+        text.resize(textSize);
+        LoadWindow(text);
+        ASSERT_EQ(cgi::WindowFindDelimiter(needle), Expected(text, needle)) << "round " << round;
+    }
+
+    // A boundary of dashes and data of long dash runs: every position is a candidate.
+    const std::string dashes(72, '-');
+    std::string runs;
+    while (runs.size() < 29000) runs += std::string(71, '-') + "x";
+    for (const std::string& tail : {std::string(), dashes, "x" + dashes + "y"}) {
+        const std::string text = runs + tail;
+        LoadWindow(text);
+        EXPECT_EQ(cgi::WindowFindDelimiter(dashes), Expected(text, dashes));
+    }
+}
+
+// A boundary of dashes but for one letter, and data of near-delimiters and
+// dash runs: almost every position is worth a second look.
+TEST_F(MultipartTest, BoundaryOfDashesWithDataOfDashRuns) {
+    const std::string boundary = "z" + std::string(69, '-');
+    cgi::Request.ContentType = "multipart/form-data; boundary=" + boundary;
+    std::string data;
+    while (data.size() < 100000) data += "\r\n--z" + std::string(68, '-') + "x" + std::string(data.size() % 90, '-');
+    Decode(Body({{"f", "dashes.bin", {}, data}, {"after", {}, {}, "ok"}}, boundary), 4096);
+    ASSERT_EQ(cgi::FileFields.Count(), 1);
+    EXPECT_TRUE(Uploaded(1) == data);
+    EXPECT_EQ(cgi::GetSmallField("after"), "ok");
+}
+
+} // namespace
