@@ -10,4 +10,8 @@ build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && ctest --output-on-failure)
+
+# The program behind the real web server, then in a real browser.
+tests/server/server_test.sh "$build"
+tests/browser/run_browser_test.sh "$build"
 fuzz/run-brief.sh # every fuzz target briefly (clang, separate build in build/fuzz); fails on a finding

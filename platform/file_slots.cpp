@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -139,8 +140,12 @@ bool LineInput(int16_t slot, std::string& line) {
         any = true;
         const char* start = s.buffer.get() + s.begin;
         const char* stop = s.buffer.get() + s.end;
-        const char* p = start;
-        while (p != stop && *p != '\r' && *p != '\n') ++p;
+        // The line end is the first CR or LF: memchr finds each far faster than a byte loop.
+        const auto length = static_cast<size_t>(stop - start);
+        const void* lf = std::memchr(start, '\n', length);
+        const char* limit = lf != nullptr ? static_cast<const char*>(lf) : stop;
+        const void* cr = std::memchr(start, '\r', static_cast<size_t>(limit - start));
+        const char* p = cr != nullptr ? static_cast<const char*>(cr) : limit;
         line.append(start, p);
         if (p == stop) {
             s.begin = s.end;
@@ -170,15 +175,16 @@ void CloseSlot(int16_t slot) {
     const bool output = s.mode == Mode::Output;
     const int fd = s.fd;
     s.mode = Mode::Closed;
-    s.fd = -1;
     if (output && s.end > 0) {
         try {
-            Flush(s);
+            Flush(s); // still on s.fd
         } catch (...) {
+            s.fd = -1;
             ::close(fd);
             throw;
         }
     }
+    s.fd = -1;
     if (::close(fd) != 0 && output) RaiseFromErrno(errno, ERR_DEVICE_IO);
 }
 

@@ -11,11 +11,13 @@ packages=(
   clang libclang-rt-14-dev
   chromium
   nodejs npm
-  hyperfine valgrind curl
+  hyperfine valgrind curl time
 )
 
 missing=()
 for package in "${packages[@]}"; do
+  # Node.js builds from other sources bring npm with them (and conflict with Debian's npm package).
+  if [ "$package" = npm ] && command -v npm >/dev/null 2>&1; then continue; fi
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi

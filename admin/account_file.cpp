@@ -1,0 +1,77 @@
+#include "admin/account_file.h"
+
+#include "cgi/text.h"
+#include "platform/errors.h"
+#include "platform/file_slots.h"
+#include "platform/profile.h"
+
+namespace admin {
+namespace {
+
+constexpr int32_t ProfileBufferSize = 128;
+constexpr std::string_view HeaderStart = "[USER=";
+
+// Reads every line of the account file in the next free slot; the slot is
+// closed again however the reading ends.
+template <class Visit>
+void ForEachAccountFileLine(Visit&& visit) {
+    const int16_t slot = platform::FreeFile();
+    platform::OpenForInput(slot, AccountFile());
+    struct Closer {
+        int16_t slot;
+        ~Closer() {
+            try {
+                platform::CloseSlot(slot);
+            } catch (const platform::Failure&) {
+                // Closing a file that was only read loses nothing.
+            }
+        }
+    } closer{slot};
+    std::string line;
+    while (platform::LineInput(slot, line))
+        if (!visit(line)) return;
+}
+
+} // namespace
+
+std::string AccountDir;
+
+void LoadAccountDir() {
+    std::string location = ReadProfileValue(ConfigurationSection, LocationKey, ConfigurationFile);
+    if (location.empty() || location.back() != '\\') location += '\\';
+    AccountDir = std::move(location);
+}
+
+std::string AccountFile() { return AccountDir + std::string(AccountFileName); }
+
+std::string AccountSection(std::string_view name) { return "USER=" + std::string(name); }
+
+std::string ReadProfileValue(std::string_view section, std::string_view key, std::string_view file) {
+    return platform::GetPrivateProfileString(section, key, "", ProfileBufferSize, file);
+}
+
+void ListAccounts(const std::function<void(std::string_view)>& visit) {
+    ForEachAccountFileLine([&](const std::string& line) {
+        if (!line.starts_with(HeaderStart)) return true;
+        // Trim, drop "[USER=", then drop the last character, whatever it is.
+        std::string_view name = cgi::TrimBlanks(line);
+        name.remove_prefix(HeaderStart.size());
+        if (name.empty()) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+        name.remove_suffix(1);
+        visit(name);
+        return true;
+    });
+}
+
+bool AccountExists(std::string_view name) {
+    const std::string wanted = std::string(HeaderStart) + std::string(cgi::TrimBlanks(name)) + "]";
+    bool found = false;
+    // Reading stops at the first match: what follows cannot change the answer.
+    ForEachAccountFileLine([&](const std::string& line) {
+        if (line == wanted) found = true;
+        return !found;
+    });
+    return found;
+}
+
+} // namespace admin

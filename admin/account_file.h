@@ -1,0 +1,44 @@
+// The two files the application shares between its pages and its update: the
+// system's configuration file, which names the FTP server's folder, and the
+// FTP server's account file in that folder.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace admin {
+
+inline constexpr std::string_view ConfigurationFile = "c:\\morvanewww\\morvaneWWW.ini";
+inline constexpr std::string_view ConfigurationSection = "Morvane";
+inline constexpr std::string_view LocationKey = "Location";
+inline constexpr std::string_view AccountFileName = "morvane.ini";
+
+// The FTP server's folder, always ending in a backslash; set by CGI_Main for the run.
+extern std::string AccountDir;
+
+// Reads Location from the configuration file into AccountDir (a lone
+// backslash when the file or the key is missing or empty).
+void LoadAccountDir();
+
+// AccountDir & "morvane.ini".
+std::string AccountFile();
+
+// "USER=" & name, the section of an account.
+std::string AccountSection(std::string_view name);
+
+// One key through the profile read: at most 127 characters, "" when the file,
+// section or key is missing.
+std::string ReadProfileValue(std::string_view section, std::string_view key, std::string_view file);
+
+// Calls `visit` with the name of every account of the account file, in file
+// order, as the lines "[USER=" name "]" give it. Raises the file-not-found
+// failure when there is no account file, and the invalid-argument failure at
+// a header line with nothing but blanks after "[USER=" (after visiting the
+// names before it).
+void ListAccounts(const std::function<void(std::string_view)>& visit);
+
+// True when a line of the account file is exactly "[USER=" & the name without its outer blanks & "]".
+bool AccountExists(std::string_view name);
+
+} // namespace admin

@@ -1,0 +1,101 @@
+#include "admin/pages.h"
+
+#include "admin/account_file.h"
+#include "admin/account_keys.h"
+#include "admin/page_frame.h"
+#include "cgi/form_fields.h"
+#include "cgi/html.h"
+#include "cgi/output.h"
+#include "cgi/request.h"
+#include "cgi/text.h"
+
+namespace admin {
+namespace {
+
+constexpr std::string_view ExeUrl = "/cgi-bin/secure/MorvaneWWW.exe";
+constexpr size_t LabelWidth = 19;
+
+void SendFormStart() { cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ExeUrl) + "\">"); }
+
+void SendSubmit(std::string_view label) {
+    cgi::Send("<P>");
+    cgi::Send("<center><INPUT TYPE=\"SUBMIT\" VALUE=\"" + std::string(label) + "\"</center>");
+}
+
+} // namespace
+
+std::string FormLine(std::string_view field, std::string_view value) {
+    std::string line(field);
+    line += ':';
+    if (line.size() < LabelWidth) line.append(LabelWidth - line.size(), ' ');
+    line += "<input type=\"text\" name=\"";
+    line += field;
+    line += "\" size=\"50\" value=\"";
+    line += cgi::HtmlEscape(value);
+    line += "\" maxlength=\"75\">";
+    return line;
+}
+
+void SendAdminPage() {
+    const std::string& query = cgi::Request.QueryString;
+    if (query.empty() || query == "view=all") {
+        SendMenu();
+    } else if (query == "view=add") {
+        SendAddForm();
+    } else if (query.starts_with("edit=")) {
+        SendEditForm();
+    }
+}
+
+void SendMenu() {
+    SendPageHeader("Morvane WWW");
+    cgi::Send("<center><h1>Morvane WWW</h1></center><HR>");
+    cgi::Send("<a href=\"" + std::string(ExeUrl) + "?view=add\">Add Morvane FTP Account</a><BR>");
+    cgi::Send("<BR><BR>");
+    cgi::Send("Edit a user:<BR>");
+    // The name is URL-encoded in the link, so that "&", "+" and "%" come back
+    // whole, and HTML-escaped in the text.
+    const std::string linkStart = "<a href=\"" + std::string(ExeUrl) + "?edit=";
+    ListAccounts([&](std::string_view name) {
+        cgi::Send(linkStart + cgi::Escape(name) + "\">" + cgi::HtmlEscape(name) + "</a><BR>");
+    });
+}
+
+void SendAddForm() {
+    SendPageHeader("Morvane WWW --- Add User");
+    cgi::Send("<center><h1>Morvane WWW --- Add User</h1></center><HR>");
+    SendFormStart();
+    cgi::Send("<PRE>");
+    cgi::Send(FormLine(UserNameField, ""));
+    for (const AccountKey& key : AccountKeys) cgi::Send(FormLine(key.Name, ""));
+    SendSubmit("Add Account");
+    SendPageFooter();
+}
+
+void SendEditForm() {
+    SendPageHeader("Morvane WWW");
+    const std::string name = cgi::GetSmallField("edit");
+    cgi::Send("<center><h1>Morvane WWW --- Edit User</h1></center><HR>");
+    SendFormStart();
+    if (AccountExists(name)) {
+        cgi::Send("<input type=\"hidden\" name=\"" + std::string(UserNameField) + "\" size=\"50\" value=\"" +
+                  cgi::HtmlEscape(cgi::TrimBlanks(name)) + "\" maxlength=\"75\">");
+        cgi::Send("<PRE>");
+        cgi::Send("UserName:          <B>" + cgi::HtmlEscape(name) + "</B>");
+        cgi::Send(FormLine(AccountKeys[PasswordKey].Name, ""));
+        const std::string section = AccountSection(name);
+        const std::string file = AccountFile();
+        for (size_t k = EnableKey; k < AccountKeys.size(); ++k) {
+            const AccountKey& key = AccountKeys[k];
+            std::string value = ReadProfileValue(section, key.Name, file);
+            if (value.empty()) value = key.EditDefault;
+            cgi::Send(FormLine(key.Name, value));
+        }
+        SendSubmit("Update the Account");
+    } else {
+        cgi::Send("Sorry, that user does not exist.<BR>");
+    }
+    SendPageFooter();
+}
+
+} // namespace admin

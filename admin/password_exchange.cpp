@@ -1,0 +1,80 @@
+#include "admin/password_exchange.h"
+
+#include "platform/errors.h"
+#include "platform/file_slots.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/program_start.h"
+
+#include <thread>
+
+namespace admin {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds PollPause{10};
+// encrypt.txt counts as complete once it is longer than this.
+constexpr int32_t CompleteLength = 10;
+
+[[noreturn]] void NoAnswer(std::string_view what) {
+    throw platform::Failure(platform::ERR_DEVICE_IO,
+                            "The password program " + std::string(what) + "; nothing was written");
+}
+
+// Tests `ready` until it holds, pausing briefly between tests, until `deadline`.
+template <class Ready>
+bool PollUntil(Clock::time_point deadline, Ready&& ready) {
+    for (;;) {
+        if (ready()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(PollPause);
+    }
+}
+
+void RemoveIfNamed(std::string_view path, std::string_view name) {
+    // The test spells the folder "C:" and the delete "c:": the mapping ignores the case of the drive.
+    if (platform::Dir(path) == name) platform::Kill(path);
+}
+
+} // namespace
+
+void RemoveExchangeFiles() {
+    RemoveIfNamed(ClearFile, "clear.txt");
+    RemoveIfNamed(EncryptFile, "encrypt.txt");
+}
+
+PasswordExchange::PasswordExchange() : lock_(platform::MapPath(ExchangeLockFile)) { RemoveExchangeFiles(); }
+
+PasswordExchange::~PasswordExchange() {
+    try {
+        RemoveExchangeFiles();
+    } catch (const platform::Failure&) {
+        // Nothing more can be done here; the next update removes them first thing.
+    }
+}
+
+std::string PasswordExchange::Encrypt(std::string_view password) {
+    const int16_t out = platform::FreeFile();
+    platform::OpenForOutput(out, ClearFile, /*ownerOnly=*/true);
+    platform::PrintLine(out, password);
+    platform::CloseSlot(out);
+
+    platform::StartProgram(PasswordProgram, platform::WINDOW_NORMAL);
+
+    const Clock::time_point deadline = Clock::now() + PasswordProgramWait;
+    if (!PollUntil(deadline, [] { return platform::Dir(EncryptFile) == "encrypt.txt"; }))
+        NoAnswer("made no encrypt.txt within " + std::to_string(PasswordProgramWait.count()) + " seconds");
+    if (!PollUntil(deadline, [] { return platform::FileLen(EncryptFile) > CompleteLength; }))
+        NoAnswer("left encrypt.txt incomplete for " + std::to_string(PasswordProgramWait.count()) + " seconds");
+
+    const int16_t in = platform::FreeFile();
+    platform::OpenForInput(in, EncryptFile);
+    std::string encrypted;
+    platform::LineInput(in, encrypted);
+    platform::CloseSlot(in);
+    // An empty first line would leave the old password in place while the page reported success.
+    if (encrypted.empty()) NoAnswer("answered an empty first line in encrypt.txt");
+    return encrypted;
+}
+
+} // namespace admin

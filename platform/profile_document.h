@@ -1,0 +1,108 @@
+// The bytes of an INI profile file: parsing, key lookup and the plan of a
+// write. Nothing here touches the file system (platform/profile.cpp does).
+//
+// Parsing is one pass over the bytes that finds the section headers and
+// indexes them by name; keys are looked up by walking the lines of their
+// section. Names and values are string_views into the bytes the Document
+// owns, so a file costs its own size plus a few words per section.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::ini {
+
+// Space, TAB, VT, FF and Ctrl-Z.
+bool IsBlank(char c);
+std::string_view StripBlanks(std::string_view text);
+std::string_view StripLeadingBlanks(std::string_view text);
+// Equality without regard to the case of the ASCII letters A to Z.
+bool EqualsFolded(std::string_view a, std::string_view b);
+
+// What a read answers for a stored value: an outer pair of the same quote removed.
+std::string_view Unquote(std::string_view value);
+
+// True when a write of this section, key and value would change nothing
+// but the one value: no CR, LF or NUL anywhere, no ']' in the section, no '='
+// in the key, and no key that starts with '[' or ';' (names taken stripped).
+bool IsWritable(std::string_view section, std::string_view key, std::string_view value);
+
+struct Section {
+    std::string_view name;  // stripped, as it stands in the file
+    size_t headerBegin = 0; // first byte of the header line (the body start for the nameless section)
+    size_t bodyBegin = 0;   // first byte after the header line and its line break
+    size_t bodyEnd = 0;     // first byte of the next header line, or the end of the bytes
+    uint64_t nameHash = 0;  // of the name with A-Z folded, taken while the header is at hand
+};
+
+// One key line of a section; offsets are into the Document's bytes.
+struct KeyLine {
+    std::string_view key;   // stripped
+    std::string_view value; // stripped; empty when the line holds no '='
+    bool hasEquals = false;
+    size_t keyEnd = 0;      // just after the stripped key
+    size_t valueBegin = 0;  // where the stripped value starts (or would start)
+    size_t valueEnd = 0;    // just after the stripped value
+};
+
+class Document {
+public:
+    explicit Document(std::string bytes);
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    const std::string& Bytes() const { return bytes_; }
+    // The line break the file uses first; CR LF when it has none.
+    std::string_view LineEnding() const { return lineEnding_; }
+    // The first section of that name (stripped, case of A-Z ignored); "" is the
+    // part above the first header, which always exists.
+    const Section* FindSection(std::string_view name) const;
+    // The first key line of that name in the section.
+    std::optional<KeyLine> FindKey(const Section& section, std::string_view key) const;
+    const std::vector<Section>& Sections() const { return sections_; }
+
+private:
+    void BuildIndex();
+
+    std::string bytes_;
+    std::string_view lineEnding_;
+    std::vector<Section> sections_; // sections_[0] is the nameless one
+    // Open addressing over the folded names: slot holds a section number + 1, 0 when free.
+    std::vector<uint32_t> index_;
+};
+
+// One key of a write: the key stripped, the value with its leading blanks removed.
+struct KeyWrite {
+    std::string_view key;
+    std::string_view value;
+};
+
+// The new content of a file as pieces taken in order from the old bytes or
+// from `text`. `changed` is false when the write would leave every value as it is.
+struct Splice {
+    struct Piece {
+        bool fromText = false;
+        size_t offset = 0;
+        size_t length = 0;
+    };
+    std::vector<Piece> pieces;
+    std::string text;
+    bool changed = false;
+};
+
+// Plans the write of `keys` into `section` (stripped): existing keys (first
+// match) change their value in place; new keys become the last lines of the
+// section, after its last non-blank line; a new section goes to the end of the
+// file. Of a key named twice the last value counts. The inputs must be
+// writable (IsWritable).
+Splice PlanWrite(const Document& document, std::string_view section, std::span<const KeyWrite> keys);
+
+// The whole new content of a plan, for tests and small files.
+std::string Render(const Document& document, const Splice& splice);
+
+} // namespace platform::ini

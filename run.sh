@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds MorvaneWWW, prepares a data folder and serves the program from
+# lighttpd in the foreground on 127.0.0.1. Ctrl-C stops it.
+#
+# Settings (environment): PORT (default 8080), MORVANE_DATA (default ./data).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh
+
+port=${PORT:-8080}
+mkdir -p "${MORVANE_DATA:-data}"
+data=$(cd "${MORVANE_DATA:-data}" && pwd)
+build=build/release
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF \
+      -DMORVANE_DEFAULT_ROOT="$data/root" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target MorvaneWWW makepass
+
+scripts/prepare-data.sh "$data" "$build" "$port"
+
+echo
+echo "MorvaneWWW:   http://127.0.0.1:$port/cgi-bin/secure/MorvaneWWW.exe"
+echo "Credentials:  $data/credentials.txt (user and password for the browser's login prompt)"
+echo "Accounts:     $data/root/d/ftp/morvane.ini"
+echo "Server log:   $data/logs/error.log"
+echo
+exec lighttpd -D -f "$data/lighttpd.conf"

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Prepares a data folder for serving MorvaneWWW from lighttpd:
+#
+#   DATA/root/                          MORVANE_ROOT, the emulated drives
+#     c/morvanewww/morvaneWWW.ini       configuration ([Morvane] Location=D:\ftp)
+#     c/morvanewww/makepass.pif         the password program
+#     c/inetpub/wwwroot/                the web server's document root
+#       cgi-bin/secure/MorvaneWWW.exe   the CGI executable
+#     c/temp/                           upload temporary files
+#     d/ftp/morvane.ini                 the FTP server's accounts (a few demo accounts)
+#   DATA/credentials.txt                HTTP Basic user and password (mode 0600)
+#   DATA/htpasswd                       the same for the web server (mode 0600)
+#   DATA/lighttpd.conf                  the web server's configuration
+#   DATA/logs/                          the web server's error log
+#
+# Usage: prepare-data.sh DATA BUILD_DIR PORT
+# The executables are copied afresh every time; the configuration, the
+# accounts and the credentials are made only when missing, so what an
+# administrator changed stays.
+set -euo pipefail
+
+if [ $# -ne 3 ]; then
+  echo "usage: $0 DATA BUILD_DIR PORT" >&2
+  exit 2
+fi
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$1"
+data=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
+port=$3
+case "$port" in
+  ''|*[!0-9]*) echo "PORT must be a number, not '$port'" >&2; exit 2 ;;
+esac
+# The program keeps SERVER_PORT as a 16-bit signed number: a higher port fails every request.
+if [ "$port" -lt 1 ] || [ "$port" -gt 32767 ]; then
+  echo "PORT must lie between 1 and 32767, not $port" >&2
+  exit 2
+fi
+
+case "$data" in
+  *[\"\\\|]*) echo "the data folder's path may not hold '\"', '\\' or '|': $data" >&2; exit 2 ;;
+esac
+
+root=$data/root
+docroot=$root/c/inetpub/wwwroot
+mkdir -p "$root/c/morvanewww" "$root/c/temp" "$root/d/ftp" "$docroot/cgi-bin/secure" "$data/logs"
+
+install -m 0755 "$build/MorvaneWWW.exe" "$docroot/cgi-bin/secure/MorvaneWWW.exe"
+install -m 0755 "$build/tools/makepass" "$root/c/morvanewww/makepass.pif"
+
+if [ ! -e "$root/c/morvanewww/morvaneWWW.ini" ]; then
+  printf '[Morvane]\r\nLocation=D:\\ftp\r\n' > "$root/c/morvanewww/morvaneWWW.ini"
+fi
+
+if [ ! -e "$root/d/ftp/morvane.ini" ]; then
+  # Demo accounts; the password of each is "demo" (hashed here by the password program itself).
+  exchange=$(mktemp -d)
+  printf 'demo\r\n' > "$exchange/clear.txt"
+  (cd "$exchange" && "$build/tools/makepass")
+  hash=$(head -n 1 "$exchange/encrypt.txt" | tr -d '\r')
+  rm -rf "$exchange"
+  {
+    printf '; Morvane FTP server accounts\r\n'
+    printf '[USER=anonymous]\r\nPassword=%s\r\nEnable=YES\r\nHomeDir=D:\\ftp\\pub\r\nRelPaths=YES\r\nAccess1=D:\\ftp\\pub,RL\r\n' "$hash"
+    printf '[USER=alice]\r\nPassword=%s\r\nEnable=YES\r\nGroup=staff\r\nHomeDir=D:\\ftp\\alice\r\nQuotaEnable=YES\r\nQuotaMaxCurrent=500000\r\nAccess1=D:\\ftp\\alice,RWMLCD\r\n' "$hash"
+    printf '[USER=bob]\r\nPassword=%s\r\nEnable=NO\r\nGroup=staff\r\nHomeDir=D:\\ftp\\bob\r\nRatiosEnable=YES\r\nRatioUp=1\r\nRatioDown=3\r\n' "$hash"
+  } > "$root/d/ftp/morvane.ini"
+fi
+
+# Credentials: made on first start, never built in.
+if [ ! -s "$data/htpasswd" ] || [ ! -s "$data/credentials.txt" ]; then
+  user=admin
+  password=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
+  (
+    umask 077
+    printf 'user: %s\npassword: %s\n' "$user" "$password" > "$data/credentials.txt"
+    printf '%s\n' "$password" | htpasswd -i -c -B "$data/htpasswd" "$user" 2>/dev/null
+  )
+fi
+chmod 0600 "$data/credentials.txt" "$data/htpasswd"
+
+sed -e "s|@PORT@|$port|g" \
+    -e "s|@DOCROOT@|$docroot|g" \
+    -e "s|@ROOT@|$root|g" \
+    -e "s|@LOGS@|$data/logs|g" \
+    -e "s|@HTPASSWD@|$data/htpasswd|g" \
+    "$source_dir/deploy/lighttpd.conf.in" > "$data/lighttpd.conf"

@@ -1,0 +1,148 @@
+// The whole administration cycle in headless Chromium, through the web
+// server: menu, add form, confirmation, back to the menu, edit form, update,
+// and the account file checked afterwards. A screenshot of every page goes to
+// artifacts/.
+//
+// Environment: SERVER_URL, SERVER_USER, SERVER_PASSWORD (the server's Basic
+// credentials), ACCOUNTS (the account file it writes), CHECKPASS (the
+// libcrypt checker: `checkpass HASH` with the password on standard input).
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const env = (name) => {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set`);
+  return value;
+};
+const serverUrl = env('SERVER_URL');
+const accountsFile = env('ACCOUNTS');
+const checkpass = env('CHECKPASS');
+const here = path.dirname(fileURLToPath(import.meta.url));
+const artifacts = path.join(here, 'artifacts');
+fs.mkdirSync(artifacts, { recursive: true });
+
+const keys = ['Password', 'Enable', 'Group', 'HomeDir', 'LoginMesFile', 'HideHidden', 'RelPaths',
+  'AlwaysAllowLogin', 'OneLoginPerIP', 'RatiosEnable', 'Ratios', 'RatioUp', 'RatioDown', 'RatiosCredit',
+  'QuotaEnable', 'QuotaMaxCurrent', 'Access1', 'Access2', 'Access3', 'Access4', 'Access5', 'Access6',
+  'Access7', 'Access8', 'Access9', 'Access10'];
+
+// The keys of one section of the account file, as the FTP server would read them.
+function readSection(name) {
+  const lines = fs.readFileSync(accountsFile, 'latin1').split(/\r\n|\n|\r/);
+  const values = {};
+  let inside = false;
+  for (const line of lines) {
+    if (line.startsWith('[')) {
+      inside = line === `[USER=${name}]`;
+      continue;
+    }
+    const equals = line.indexOf('=');
+    if (inside && equals > 0) values[line.slice(0, equals)] = line.slice(equals + 1);
+  }
+  return values;
+}
+
+function verifiesAs(hash, password) {
+  const run = spawnSync(checkpass, [hash], { input: `${password}\n` });
+  return run.status === 0;
+}
+
+let shot = 0;
+async function screenshot(page, name) {
+  shot += 1;
+  await page.screenshot({ path: path.join(artifacts, `${String(shot).padStart(2, '0')}-${name}.png`), fullPage: true });
+}
+
+const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'morvane-chromium-'));
+const context = await chromium.launchPersistentContext(userDataDir, {
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  httpCredentials: { username: env('SERVER_USER'), password: env('SERVER_PASSWORD') },
+});
+
+try {
+  const page = context.pages()[0] ?? await context.newPage();
+  page.setDefaultTimeout(15000);
+
+  // The menu.
+  await page.goto(`${serverUrl}/`);
+  assert.equal(await page.title(), 'Morvane WWW');
+  await page.getByRole('heading', { name: 'Morvane WWW' }).waitFor();
+  await screenshot(page, 'menu');
+
+  // The add form, filled and submitted with a password.
+  await page.getByRole('link', { name: 'Add Morvane FTP Account' }).click();
+  assert.equal(await page.title(), 'Morvane WWW --- Add User');
+  const account = 'web user&co';
+  const password = 'Br0wser pass!';
+  const added = {
+    Enable: 'YES', Group: 'web', HomeDir: 'D:\\ftp\\web', LoginMesFile: 'Hello <b>"you"</b> & co',
+    HideHidden: 'YES', RelPaths: 'NO', QuotaEnable: 'YES', QuotaMaxCurrent: '1000',
+    Access1: 'D:\\ftp\\web,RWL', Access10: 'D:\\ftp\\pub,RL',
+  };
+  await page.locator('input[name="UserName"]').fill(account);
+  await page.locator('input[name="Password"]').fill(password);
+  for (const [key, value] of Object.entries(added)) await page.locator(`input[name="${key}"]`).fill(value);
+  await screenshot(page, 'add-form-filled');
+  await Promise.all([page.waitForNavigation(), page.locator('input[type="submit"]').click()]);
+  await page.getByRole('heading', { name: 'Add/Update is complete' }).waitFor();
+  assert.equal(await page.title(), 'Account info Recorded');
+  await screenshot(page, 'added');
+
+  const afterAdd = readSection(account);
+  const hash = afterAdd.Password;
+  assert.ok(hash && hash.startsWith('$'), `a crypt(3) hash is stored, not ${hash}`);
+  assert.ok(verifiesAs(hash, password), 'libcrypt verifies the stored hash against the password typed');
+  assert.ok(!verifiesAs(hash, 'another password'), 'and not against another one');
+
+  // Back to the menu, where the new account is listed.
+  await page.getByRole('link', { name: 'Click here to return to the Morvane-WWW main menu' }).click();
+  assert.equal(await page.title(), 'Morvane WWW');
+  const link = page.getByRole('link', { name: account, exact: true });
+  await link.waitFor();
+  await screenshot(page, 'menu-with-new-account');
+
+  // Its edit form shows what was stored, with the defaults where nothing was.
+  await link.click();
+  await page.getByRole('heading', { name: 'Morvane WWW --- Edit User' }).waitFor();
+  assert.equal(await page.locator('b').first().textContent(), account);
+  assert.equal(await page.locator('input[name="UserName"]').inputValue(), account);
+  assert.equal(await page.locator('input[name="Password"]').inputValue(), '');
+  const shown = {};
+  for (const key of keys.slice(1)) shown[key] = await page.locator(`input[name="${key}"]`).inputValue();
+  for (const [key, value] of Object.entries(added)) assert.equal(shown[key], value, key);
+  for (const key of ['AlwaysAllowLogin', 'OneLoginPerIP', 'RatiosEnable']) assert.equal(shown[key], 'NO', key);
+  assert.equal(shown.Ratios, '');
+  await screenshot(page, 'edit-form');
+
+  // Change a value and submit without a new password.
+  await page.locator('input[name="Group"]').fill('webstaff');
+  await page.locator('input[name="Access2"]').fill('D:\\ftp\\shared,RL');
+  await Promise.all([page.waitForNavigation(), page.locator('input[type="submit"]').click()]);
+  await page.getByRole('heading', { name: 'Add/Update is complete' }).waitFor();
+  await screenshot(page, 'updated');
+
+  // Every key as submitted, the password untouched.
+  const expected = { ...shown, Group: 'webstaff', Access2: 'D:\\ftp\\shared,RL' };
+  const afterEdit = readSection(account);
+  for (const key of keys.slice(1)) assert.equal(afterEdit[key], expected[key], key);
+  assert.equal(afterEdit.Password, hash, 'an empty password field keeps the stored hash');
+  assert.ok(verifiesAs(afterEdit.Password, password));
+
+  // The other accounts are still listed.
+  await page.getByRole('link', { name: 'Click here to return to the Morvane-WWW main menu' }).click();
+  for (const name of ['anonymous', 'alice', 'bob', account])
+    await page.getByRole('link', { name, exact: true }).waitFor();
+  await screenshot(page, 'menu-at-the-end');
+  console.log(`browser cycle passed; screenshots in ${artifacts}`);
+} finally {
+  await context.close();
+  fs.rmSync(userDataDir, { recursive: true, force: true });
+}

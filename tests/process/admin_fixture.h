@@ -1,0 +1,110 @@
+// A data folder for whole runs of the administration application: the drives
+// under a temporary MORVANE_ROOT, the configuration file naming D:\ftp, an
+// account file there, and helpers for the pages the runs answer.
+#pragma once
+
+#include "tests/support/process_runner.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace admin_testing {
+
+using testing_support::ProcessResult;
+
+// "a\nb\n" with every line end made CR LF, so expected pages read as text.
+inline std::string Crlf(const std::string& text) {
+    std::string result;
+    for (const char c : text) {
+        if (c == '\n') result += '\r';
+        result += c;
+    }
+    return result;
+}
+
+// The executable's path as the error page names it.
+inline std::string ExePath() {
+    std::string path = std::string("C:") + MORVANE_EXE;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+inline std::string PageHeader(const std::string& title) {
+    return Crlf("Content-type: text/html\n\n<HTML><HEAD><TITLE>" + title +
+                "</TITLE></HEAD>\n"
+                "<BODY BGCOLOR=\"#FFFFFF\" TEXT=\"#000000\" LINK=\"#0000FF\" ALINK=\"#0000FF\" VLINK=\"#25CF1D\">\n");
+}
+
+// The whole error page for a failure reported under `function`.
+inline std::string ErrorPage(const std::string& function, const std::string& info) {
+    const std::string exe = ExePath();
+    return Crlf("Content-type: text/html\n\n"
+                "<html><head><title>Error in " + exe + "</title>\n"
+                "<h1>Error in " + exe + "</h1>\n"
+                "An internal error has occurred in " + exe + ".<br>\n"
+                "<b>Function:</b>" + function + "<br>\n"
+                "<b>Error info:</b><li>Function: " + function + "<li>" + info + "</ul>\n"
+                "<i>Please</i> note what you were doing when this problem occurred, \n"
+                "so we can identify and correct it.  Write down the Web page you were using, \n"
+                "any data you may have entered into a form or search box, and \n"
+                "anything else that may help us duplicate the problem.  Then contact \n"
+                "the administrator of this service.\n"
+                "</body></html>\n");
+}
+
+inline const std::string kStage = "main - call CGI_Main";
+
+class DataFolder {
+public:
+    DataFolder() {
+        testing_support::MakeFolders(Root() + "/c/morvanewww");
+        testing_support::MakeFolders(Root() + "/d/ftp");
+        testing_support::WriteTextFile(Root() + "/c/morvanewww/morvaneWWW.ini", "[Morvane]\r\nLocation=D:\\ftp\r\n");
+    }
+
+    std::string Root() const { return folder_.path(); }
+    std::string AccountFilePath() const { return Root() + "/d/ftp/morvane.ini"; }
+    std::string ProgramFolder() const { return Root() + "/c/morvanewww"; }
+
+    void WriteAccounts(const std::string& content) const { testing_support::WriteTextFile(AccountFilePath(), content); }
+    std::string Accounts() const { return testing_support::ReadTextFile(AccountFilePath()); }
+
+    // Puts an executable shell script in place of the password program.
+    void InstallProgram(const std::string& script) const {
+        const std::string path = ProgramFolder() + "/makepass.pif";
+        testing_support::WriteTextFile(path, "#!/bin/sh\n" + script);
+        ::chmod(path.c_str(), 0755);
+    }
+
+    bool ExchangeFilesLeft() const {
+        return testing_support::FileExists(ProgramFolder() + "/clear.txt") ||
+               testing_support::FileExists(ProgramFolder() + "/encrypt.txt");
+    }
+
+    ProcessResult Get(const std::string& query, std::vector<std::string> extra = {}) const {
+        extra.push_back("REQUEST_METHOD=GET");
+        extra.push_back("QUERY_STRING=" + query);
+        return Run(std::move(extra), "");
+    }
+
+    ProcessResult Post(const std::string& body, std::vector<std::string> extra = {}) const {
+        extra.push_back("REQUEST_METHOD=POST");
+        extra.push_back("CONTENT_TYPE=application/x-www-form-urlencoded");
+        extra.push_back("CONTENT_LENGTH=" + std::to_string(body.size()));
+        return Run(std::move(extra), body);
+    }
+
+    ProcessResult Run(std::vector<std::string> environment, const std::string& input,
+                      const std::string& program = MORVANE_EXE, std::vector<std::string> arguments = {}) const {
+        environment.push_back("MORVANE_ROOT=" + Root());
+        return testing_support::RunProcess({program, std::move(arguments), std::move(environment), input});
+    }
+
+private:
+    testing_support::TempFolder folder_;
+};
+
+} // namespace admin_testing

@@ -1,0 +1,344 @@
+// Whole runs of the account update: what lands in the account file, the
+// exchange with the password program, and the posts that are refused.
+#include "tests/process/admin_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using admin_testing::Crlf;
+using admin_testing::DataFolder;
+using admin_testing::ErrorPage;
+using admin_testing::kStage;
+using admin_testing::PageHeader;
+using testing_support::FileExists;
+using testing_support::ReadTextFile;
+
+const std::array<const char*, 26> kKeys{
+    "Password", "Enable", "Group", "HomeDir", "LoginMesFile", "HideHidden", "RelPaths", "AlwaysAllowLogin",
+    "OneLoginPerIP", "RatiosEnable", "Ratios", "RatioUp", "RatioDown", "RatiosCredit", "QuotaEnable",
+    "QuotaMaxCurrent", "Access1", "Access2", "Access3", "Access4", "Access5", "Access6", "Access7", "Access8",
+    "Access9", "Access10"};
+
+const std::string kConfirmation = PageHeader("Account info Recorded") + Crlf(
+    "<h1>Add/Update is complete</h1>\n"
+    "<BR>\n"
+    "<a href=\"/cgi-bin/secure/morvanewww.exe\">Click here to return to the Morvane-WWW main menu</A>\n"
+    "</BODY></HTML>\n");
+
+std::string UrlEncode(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string result;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte)) {
+            result += c;
+        } else {
+            result += '%';
+            result += kHex[byte >> 4];
+            result += kHex[byte & 15];
+        }
+    }
+    return result;
+}
+
+// The body a browser posts for the form: every field, empty ones included.
+struct Form {
+    std::string userName;
+    std::array<std::string, 26> values{};
+
+    std::string& operator[](const std::string& key) {
+        for (size_t k = 0; k < kKeys.size(); ++k)
+            if (key == kKeys[k]) return values[k];
+        throw std::invalid_argument(key);
+    }
+
+    std::string Body() const {
+        std::string body = "UserName=" + UrlEncode(userName);
+        for (size_t k = 0; k < kKeys.size(); ++k) body += std::string("&") + kKeys[k] + "=" + UrlEncode(values[k]);
+        return body;
+    }
+};
+
+// A form for `name` with every key but Password given a value of its own.
+Form FilledForm(const std::string& name, const std::string& password, const std::string& tag = "") {
+    Form form{name, {}};
+    for (size_t k = 1; k < kKeys.size(); ++k) form.values[k] = std::string(kKeys[k]) + "-" + tag;
+    form["Password"] = password;
+    return form;
+}
+
+// The section a filled form writes, keys in the order the update writes them.
+std::string FilledSection(const std::string& name, const std::string& storedPassword, const std::string& tag = "") {
+    std::string text = "[USER=" + name + "]\r\nEnable=Enable-" + tag + "\r\n";
+    if (!storedPassword.empty()) text += "Password=" + storedPassword + "\r\n";
+    for (size_t k = 2; k < kKeys.size(); ++k) text += std::string(kKeys[k]) + "=" + kKeys[k] + "-" + tag + "\r\n";
+    return text;
+}
+
+// A password program that answers "HASHED:" and the clear password, and notes
+// that it ran and the mode clear.txt had.
+const std::string kStubProgram =
+    "p=$(/usr/bin/head -n 1 clear.txt | /usr/bin/tr -d '\\r')\n"
+    "/usr/bin/stat -c %a clear.txt > clear-mode\n"
+    "printf 'HASHED:%s\\r\\n' \"$p\" > encrypt.partial\n"
+    "/bin/mv encrypt.partial encrypt.txt\n";
+
+TEST(AdminUpdate, AddWithPasswordWritesEveryKeyAndTheProgramsAnswer) {
+    DataFolder data;
+    data.WriteAccounts("[USER=bob]\r\nPassword=old\r\n");
+    data.InstallProgram(kStubProgram);
+    const auto result = data.Post(FilledForm("carol", "s3cret pass").Body());
+    EXPECT_EQ(result.out, kConfirmation);
+    EXPECT_EQ(data.Accounts(), "[USER=bob]\r\nPassword=old\r\n" + FilledSection("carol", "HASHED:s3cret pass"));
+    EXPECT_EQ(ReadTextFile(data.ProgramFolder() + "/clear-mode"), "600\n");
+    EXPECT_FALSE(data.ExchangeFilesLeft());
+}
+
+TEST(AdminUpdate, EditWithoutPasswordKeepsTheStoredOneAndWritesEmptyValues) {
+    DataFolder data;
+    const std::string before = "; accounts of the test\r\n"
+                               "[USER=bob]\r\n"
+                               "Password=$y$stored\r\n"
+                               "Enable=NO\r\n"
+                               "Group = staff\r\n"
+                               "Custom=kept\r\n"
+                               "\r\n"
+                               "[USER=carol]\r\n"
+                               "Group=c\r\n";
+    data.WriteAccounts(before);
+    data.InstallProgram("echo ran > ran\n");
+    Form form{"bob", {}};
+    form["Enable"] = "YES";
+    form["Group"] = "admins";
+    form["Access1"] = "D:\\pub,RL";
+    const auto result = data.Post(form.Body());
+    EXPECT_EQ(result.out, kConfirmation);
+    // Existing keys change in place (their spacing kept), new ones close the section, before its blank line.
+    std::string expected = "; accounts of the test\r\n"
+                           "[USER=bob]\r\n"
+                           "Password=$y$stored\r\n"
+                           "Enable=YES\r\n"
+                           "Group = admins\r\n"
+                           "Custom=kept\r\n";
+    for (size_t k = 3; k < kKeys.size(); ++k)
+        expected += std::string(kKeys[k]) + "=" + (k == 16 ? "D:\\pub,RL" : "") + "\r\n";
+    expected += "\r\n[USER=carol]\r\nGroup=c\r\n";
+    EXPECT_EQ(data.Accounts(), expected);
+    EXPECT_FALSE(FileExists(data.ProgramFolder() + "/ran"));
+}
+
+TEST(AdminUpdate, EveryFieldEmptyEndsWithTheUnknownFieldPageAndWritesNothing) {
+    DataFolder data;
+    data.WriteAccounts("[USER=bob]\r\n");
+    const auto result = data.Post(Form{"", {}}.Body());
+    EXPECT_EQ(result.out, ErrorPage("GetSmallField", "32757 Unknown form field"));
+    EXPECT_EQ(data.Accounts(), "[USER=bob]\r\n");
+}
+
+TEST(AdminUpdate, StaleExchangeFilesAreRemovedBeforeTheProgramStarts) {
+    DataFolder data;
+    data.WriteAccounts("");
+    testing_support::WriteTextFile(data.ProgramFolder() + "/clear.txt", "stale\r\n");
+    testing_support::WriteTextFile(data.ProgramFolder() + "/encrypt.txt", "STALE-HASH-FROM-BEFORE\r\n");
+    data.InstallProgram("/bin/sleep 0.3\n" + kStubProgram);
+    const auto result = data.Post(FilledForm("dave", "fresh").Body());
+    EXPECT_EQ(result.out, kConfirmation);
+    EXPECT_EQ(data.Accounts(), FilledSection("dave", "HASHED:fresh"));
+    EXPECT_FALSE(data.ExchangeFilesLeft());
+}
+
+TEST(AdminUpdate, RealPasswordProgramStoresAHashLibcryptVerifies) {
+    DataFolder data;
+    data.WriteAccounts("");
+    const std::string program = data.ProgramFolder() + "/makepass.pif";
+    std::filesystem::copy_file(MORVANE_TOOLS_DIR "/makepass", program);
+    const auto result = data.Post(FilledForm("erin", "correct horse").Body());
+    ASSERT_EQ(result.out, kConfirmation);
+    const std::string file = data.Accounts();
+    const std::string marker = "\r\nPassword=";
+    const size_t at = file.find(marker);
+    ASSERT_NE(at, std::string::npos) << file;
+    const size_t start = at + marker.size();
+    const std::string hash = file.substr(start, file.find('\r', start) - start);
+    EXPECT_TRUE(hash.starts_with("$")) << hash;
+    const auto check = [&](const std::string& password) {
+        return testing_support::RunProcess({CHECKPASS, {hash}, {}, password + "\n"}).exitCode;
+    };
+    EXPECT_EQ(check("correct horse"), 0);
+    EXPECT_EQ(check("wrong horse"), 1);
+    EXPECT_FALSE(data.ExchangeFilesLeft());
+}
+
+TEST(AdminUpdate, InputThatWouldChangeTheFilesStructureIsRefused) {
+    const std::string nameError =
+        "Error: 5 - The account name is empty, only blanks, or holds &quot;]&quot;, a line break or a NUL "
+        "character; the account file was not changed";
+    const auto valueError = [](const std::string& key) {
+        return "Error: 5 - The value of " + key +
+               " holds a line break or a NUL character; the account file was not changed";
+    };
+    const struct {
+        std::string key; // "" for the account name
+        std::string value;
+        std::string info;
+    } cases[] = {
+        {"", "", nameError},
+        {"", "   ", nameError},
+        {"", " \t ", nameError},
+        {"", "a]b", nameError},
+        {"", "x]\r\n[USER=y", nameError},
+        {"", "bob\n", nameError},
+        {"Group", "g\r\n[USER=intruder]\r\nPassword=known", valueError("Group")},
+        {"Access10", "a\rb", valueError("Access10")},
+        {"Password", "pw\nmore", valueError("Password")},
+        {"HomeDir", std::string("a\0b", 3), valueError("HomeDir")},
+    };
+    for (const auto& c : cases) {
+        DataFolder data;
+        const std::string before = "[USER=bob]\r\nPassword=old\r\n";
+        data.WriteAccounts(before);
+        data.InstallProgram("echo ran > ran\n");
+        Form form = FilledForm("bob", "new");
+        if (c.key.empty()) form.userName = c.value;
+        else form[c.key] = c.value;
+        EXPECT_EQ(data.Post(form.Body()).out, ErrorPage(kStage, c.info)) << c.key << ":" << c.value;
+        EXPECT_EQ(data.Accounts(), before);
+        EXPECT_FALSE(FileExists(data.ProgramFolder() + "/ran"));
+        EXPECT_FALSE(data.ExchangeFilesLeft());
+    }
+}
+
+TEST(AdminUpdate, PostsFromAnotherSiteAreRefused) {
+    const std::string refused =
+        ErrorPage(kStage, "Error: 70 - The form was posted from another web site; the account file was not changed");
+    const struct {
+        std::vector<std::string> headers;
+        bool accepted;
+    } cases[] = {
+        {{}, true},
+        {{"HTTP_HOST=127.0.0.1:8080", "HTTP_ORIGIN=http://127.0.0.1:8080"}, true},
+        {{"HTTP_HOST=Admin.Example:80", "HTTP_ORIGIN=http://admin.example"}, true},
+        {{"HTTP_HOST=admin.example", "HTTP_ORIGIN=https://admin.example:443"}, true},
+        {{"HTTP_HOST=127.0.0.1:8080", "HTTP_SEC_FETCH_SITE=same-origin"}, true},
+        {{"HTTP_HOST=127.0.0.1:8080", "HTTP_ORIGIN=http://evil.example"}, false},
+        {{"HTTP_HOST=127.0.0.1:8080", "HTTP_ORIGIN=http://127.0.0.1:8081"}, false},
+        {{"HTTP_HOST=127.0.0.1:8080", "HTTP_ORIGIN=null"}, false},
+        {{"HTTP_ORIGIN=http://127.0.0.1:8080"}, false}, // no host to compare with
+        {{"HTTP_HOST=127.0.0.1:8080", "HTTP_SEC_FETCH_SITE=cross-site"}, false},
+        {{"HTTP_HOST=127.0.0.1:8080", "HTTP_ORIGIN=http://127.0.0.1:8080", "HTTP_SEC_FETCH_SITE=cross-site"},
+         false},
+    };
+    for (const auto& c : cases) {
+        DataFolder data;
+        data.WriteAccounts("");
+        const auto result = data.Post(FilledForm("frank", "").Body(), c.headers);
+        std::string headers;
+        for (const auto& h : c.headers) headers += h + " ";
+        if (c.accepted) {
+            EXPECT_EQ(result.out, kConfirmation) << headers;
+            EXPECT_EQ(data.Accounts(), FilledSection("frank", "")) << headers;
+        } else {
+            EXPECT_EQ(result.out, refused) << headers;
+            EXPECT_EQ(data.Accounts(), "") << headers;
+        }
+    }
+}
+
+TEST(AdminUpdate, PasswordProgramThatNeverAnswersEndsTheWaitAndWritesNothing) {
+    const struct {
+        std::string program;
+        std::string info;
+    } cases[] = {
+        {"exit 0\n", "Error: 57 - The password program made no encrypt.txt within 10 seconds; nothing was written"},
+        {"printf 'short' > encrypt.txt\n",
+         "Error: 57 - The password program left encrypt.txt incomplete for 10 seconds; nothing was written"},
+        {"printf '\\r\\n0123456789\\r\\n' > encrypt.txt\n",
+         "Error: 57 - The password program answered an empty first line in encrypt.txt; nothing was written"},
+    };
+    // Each case waits out the bound; separate data folders let them wait side by side.
+    std::vector<std::unique_ptr<DataFolder>> folders;
+    const std::string before = "[USER=gina]\r\nPassword=old\r\nGroup=g\r\n";
+    for (const auto& c : cases) {
+        folders.push_back(std::make_unique<DataFolder>());
+        folders.back()->WriteAccounts(before);
+        folders.back()->InstallProgram(c.program);
+    }
+    std::vector<std::string> outputs(std::size(cases));
+    std::vector<std::thread> runs;
+    for (size_t n = 0; n < std::size(cases); ++n)
+        runs.emplace_back([&, n] { outputs[n] = folders[n]->Post(FilledForm("gina", "new").Body()).out; });
+    for (auto& run : runs) run.join();
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        EXPECT_EQ(outputs[n], ErrorPage(kStage, cases[n].info));
+        EXPECT_EQ(folders[n]->Accounts(), before);
+        EXPECT_FALSE(folders[n]->ExchangeFilesLeft()) << "no clear password may stay on disk";
+    }
+}
+
+TEST(AdminUpdate, MissingPasswordProgramEndsWithTheErrorPageAndWritesNothing) {
+    DataFolder data;
+    const std::string before = "[USER=kim]\r\nPassword=old\r\n";
+    data.WriteAccounts(before);
+    EXPECT_EQ(data.Post(FilledForm("kim", "new").Body()).out, ErrorPage(kStage, "Error: 53 - File not found"));
+    EXPECT_EQ(data.Accounts(), before);
+    EXPECT_FALSE(data.ExchangeFilesLeft()) << "no clear password may stay on disk";
+}
+
+TEST(AdminUpdate, FailedWriteReportsTheErrorAndLeavesTheFileAsItWas) {
+    DataFolder data;
+    // Big enough that its rewrite passes the file-size limit set below, as a full disk would stop it.
+    std::string before;
+    for (int n = 0; n < 400; ++n) before += "[USER=user" + std::to_string(n) + "]\r\nGroup=some group\r\n";
+    data.WriteAccounts(before);
+    const auto result = data.Run(
+        {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded",
+         "CONTENT_LENGTH=" + std::to_string(FilledForm("hank", "").Body().size())},
+        FilledForm("hank", "").Body(), "/bin/sh", {"-c", "ulimit -f 16; trap '' XFSZ; exec \"$0\"", MORVANE_EXE});
+    EXPECT_TRUE(result.out.starts_with(Crlf("Content-type: text/html\n\n<html><head><title>Error in "))) << result.out;
+    EXPECT_NE(result.out.find("<b>Function:</b>" + kStage + "<br>"), std::string::npos) << result.out;
+    EXPECT_EQ(data.Accounts(), before);
+    EXPECT_FALSE(data.ExchangeFilesLeft());
+}
+
+TEST(AdminUpdate, ConcurrentUpdatesOfOneAccountLeaveOneSubmissionWhole) {
+    DataFolder data;
+    data.WriteAccounts("[USER=ivy]\r\nPassword=old\r\n");
+    data.InstallProgram(kStubProgram);
+    constexpr int kWriters = 4;
+    std::vector<std::string> outputs(kWriters);
+    std::vector<std::thread> writers;
+    for (int n = 0; n < kWriters; ++n)
+        writers.emplace_back([&, n] {
+            const std::string tag = std::to_string(n);
+            outputs[static_cast<size_t>(n)] = data.Post(FilledForm("ivy", "pw" + tag, tag).Body()).out;
+        });
+    for (auto& writer : writers) writer.join();
+    for (const auto& out : outputs) EXPECT_EQ(out, kConfirmation);
+    const std::string after = data.Accounts();
+    bool whole = false;
+    for (int n = 0; n < kWriters; ++n) {
+        const std::string tag = std::to_string(n);
+        whole = whole || after == "[USER=ivy]\r\nPassword=HASHED:pw" + tag + "\r\n" +
+                                      FilledSection("ivy", "", tag).substr(std::string("[USER=ivy]\r\n").size());
+    }
+    EXPECT_TRUE(whole) << after;
+    EXPECT_FALSE(data.ExchangeFilesLeft());
+}
+
+TEST(AdminUpdate, LowerCaseGetTakesTheUpdatePath) {
+    DataFolder data;
+    data.WriteAccounts("");
+    const auto result = data.Run({"REQUEST_METHOD=get", "QUERY_STRING=" + FilledForm("jo", "").Body()}, "");
+    EXPECT_EQ(result.out, kConfirmation);
+    EXPECT_EQ(data.Accounts(), FilledSection("jo", ""));
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// The profile functions between processes: the parse cache and concurrent writers.
+#include "platform/errors.h"
+#include "platform/profile.h"
+#include "platform/profile_document.h"
+#include "platform/profile_testing.h"
+#include "profile_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::profile_testing::ParseCount;
+
+class ProfileCache : public ProfileFileTest {};
+class ProfileConcurrency : public ProfileFileTest {};
+
+// Runs `body` in a child process; true when it ended normally with status 0.
+pid_t StartChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 1;
+        try {
+            status = body();
+        } catch (...) {
+            status = 2;
+        }
+        ::_exit(status);
+    }
+    return pid;
+}
+
+bool Succeeded(pid_t pid) {
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+const char* const kKeys[] = {"Password", "Enable", "Group", "HomeDir", "LoginMesFile", "HideHidden", "RelPaths",
+                             "AlwaysAllowLogin", "OneLoginPerIP", "RatiosEnable", "Ratios", "RatioUp", "RatioDown",
+                             "RatiosCredit", "QuotaEnable", "QuotaMaxCurrent", "Access1", "Access2", "Access3",
+                             "Access4", "Access5", "Access6", "Access7", "Access8", "Access9"};
+
+TEST_F(ProfileCache, ARunOfReadsParsesTheFileOnce) {
+    std::string file = "[Morvane]\r\nLocation=c:\\ftp\r\n";
+    for (int user = 0; user < 50; ++user) {
+        file += "[USER=u" + std::to_string(user) + "]\r\n";
+        for (const char* key : kKeys) file += std::string(key) + "=" + key + std::to_string(user) + "\r\n";
+    }
+    Put(Disk(), file);
+    const uint64_t before = ParseCount();
+    for (const char* key : kKeys)
+        EXPECT_EQ(platform::GetPrivateProfileString("USER=u7", key, "", 128, kFile), key + std::string("7"));
+    EXPECT_EQ(platform::GetPrivateProfileString("USER=u49", "Access9", "", 128, kFile), "Access949");
+    EXPECT_EQ(platform::GetPrivateProfileString("USER=none", "Enable", "d", 128, kFile), "d");
+    EXPECT_EQ(ParseCount() - before, 1u);
+}
+
+TEST_F(ProfileCache, AFileChangedByAnotherProcessIsReadAgain) {
+    Put(Disk(), "[s]\r\nk=1\r\n");
+    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "", 128, kFile), "1");
+
+    // Replaced by another writer, same size.
+    ASSERT_TRUE(Succeeded(StartChild([] { return platform::WritePrivateProfileString("s", "k", "2", kFile) ? 0 : 1; })));
+    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "", 128, kFile), "2");
+
+    // Rewritten in place by another program, other size.
+    ASSERT_TRUE(Succeeded(StartChild([this] {
+        Put(Disk(), "[s]\r\nk=333\r\n");
+        return 0;
+    })));
+    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "", 128, kFile), "333");
+
+    // Removed.
+    std::filesystem::remove(Disk());
+    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "gone", 128, kFile), "gone");
+
+    // Our own writes are seen by our next read.
+    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "4", kFile));
+    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "", 128, kFile), "4");
+    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "5", kFile));
+    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "", 128, kFile), "5");
+}
+
+TEST_F(ProfileConcurrency, WritersAtOnceLoseNothingAndEachBatchIsWhole) {
+    constexpr int kOwnWriters = 3;
+    constexpr int kSharedWriters = 3;
+    constexpr int kRounds = 15;
+    const char* const batchKeys[] = {"Enable", "Group", "HomeDir", "Access1", "Access2"};
+    Put(Disk(), "; accounts\r\n[USER=shared]\r\nEnable=YES\r\n");
+
+    auto batch = [&](const std::string& stamp) {
+        platform::ProfileKeys keys;
+        for (const char* key : batchKeys) keys.emplace_back(key, stamp);
+        return keys;
+    };
+    // The values of the batch keys of `section` in a snapshot of the file; all equal when the batch landed whole.
+    auto wholeBatch = [&](const platform::ini::Document& document, const std::string& section) {
+        const platform::ini::Section* found = document.FindSection(section);
+        if (found == nullptr) return true; // not written yet
+        std::string first;
+        for (const char* key : batchKeys) {
+            const auto line = document.FindKey(*found, key);
+            const std::string value = line ? std::string(line->value) : "<none>";
+            if (key == batchKeys[0]) first = value;
+            else if (value != first && first != "YES") return false;
+        }
+        return true;
+    };
+
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < kOwnWriters + kSharedWriters; ++writer) {
+        children.push_back(StartChild([&, writer] {
+            const bool shared = writer >= kOwnWriters;
+            const std::string section = shared ? "USER=shared" : "USER=own" + std::to_string(writer);
+            for (int round = 0; round < kRounds; ++round)
+                platform::WriteProfileKeys(section, batch(std::to_string(writer) + "-" + std::to_string(round)), kFile);
+            return 0;
+        }));
+    }
+    // A reader meanwhile: every snapshot is a whole file with whole batches.
+    children.push_back(StartChild([&] {
+        for (int look = 0; look < 200; ++look) {
+            const platform::ini::Document document(Get(Disk()));
+            if (document.Bytes().rfind("; accounts\r\n", 0) != 0) return 3;
+            if (!wholeBatch(document, "USER=shared")) return 4;
+            for (int writer = 0; writer < kOwnWriters; ++writer)
+                if (!wholeBatch(document, "USER=own" + std::to_string(writer))) return 5;
+        }
+        return 0;
+    }));
+    for (pid_t child : children) EXPECT_TRUE(Succeeded(child));
+
+    const std::string content = Get(Disk());
+    const platform::ini::Document document(content);
+    for (int writer = 0; writer < kOwnWriters; ++writer) {
+        const std::string section = "USER=own" + std::to_string(writer);
+        for (const char* key : batchKeys)
+            EXPECT_EQ(platform::GetPrivateProfileString(section, key, "", 128, kFile),
+                      std::to_string(writer) + "-" + std::to_string(kRounds - 1));
+    }
+    // One header per section: no writer appended a section that another had just added.
+    size_t headers = 0;
+    for (size_t at = content.find("\r\n["); at != std::string::npos; at = content.find("\r\n[", at + 1)) ++headers;
+    EXPECT_EQ(headers, 1u + kOwnWriters);
+    EXPECT_TRUE(wholeBatch(document, "USER=shared"));
+    const std::string last = platform::GetPrivateProfileString("USER=shared", "Enable", "", 128, kFile);
+    EXPECT_TRUE(last.ends_with("-" + std::to_string(kRounds - 1))) << last;
+    EXPECT_EQ(FolderListing(), "morvane.ini\nmorvane.ini.lock\n");
+}
+
+} // namespace

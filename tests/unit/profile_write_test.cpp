@@ -1,0 +1,274 @@
+#include "platform/errors.h"
+#include "platform/profile.h"
+#include "platform/profile_testing.h"
+#include "profile_fixture.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+using platform::ProfileKeys;
+
+struct WriteCase {
+    const char* what;
+    std::string before; // "<none>": no file
+    std::string section;
+    ProfileKeys keys;
+    std::string after;
+};
+
+class ProfileWrite : public ProfileFileTest {};
+
+TEST_F(ProfileWrite, ChangesOnlyWhatItMustAndPlacesNewLines) {
+    const WriteCase cases[] = {
+        // Values.
+        {"leading blanks of the value dropped", "[s]\r\nk=1\r\n", "s", {{"k", " \t v "}}, "[s]\r\nk=v \r\n"},
+        {"empty value kept as key=", "[s]\r\nk=1\r\n", "s", {{"k", ""}}, "[s]\r\nk=\r\n"},
+        {"empty value of a new key", "[s]\r\n", "s", {{"k", ""}}, "[s]\r\nk=\r\n"},
+        // An existing key keeps its place, spelling and spacing.
+        {"spelling and spacing kept", "[s]\r\n  Key = old \t\r\nz=1\r\n", "s", {{"KEY", "new"}},
+         "[s]\r\n  Key = new \t\r\nz=1\r\n"},
+        {"quoted value replaced whole", "[s]\r\nk=\"old\"\r\n", "s", {{"k", "new"}}, "[s]\r\nk=new\r\n"},
+        {"empty old value", "[s]\r\nk=\r\nz=1\r\n", "s", {{"k", "v"}}, "[s]\r\nk=v\r\nz=1\r\n"},
+        {"key without =", "[s]\r\nk\r\nz=1\r\n", "s", {{"k", "v"}}, "[s]\r\nk=v\r\nz=1\r\n"},
+        {"bytes after a NUL kept", "[s]\r\nk=old\0junk\r\n"s, "s", {{"k", "new"}}, "[s]\r\nk=new\0junk\r\n"s},
+        {"first key of a name", "[s]\r\nk=1\r\nk=2\r\n", "s", {{"k", "9"}}, "[s]\r\nk=9\r\nk=2\r\n"},
+        {"first section of a name", "[s]\r\nk=1\r\n[S]\r\nk=2\r\n", "S", {{"k", "9"}}, "[s]\r\nk=9\r\n[S]\r\nk=2\r\n"},
+        {"names stripped", "[s]\r\nk=1\r\n", " s\t", {{"\tk ", "2"}}, "[s]\r\nk=2\r\n"},
+        {"value with quotes and ]", "[s]\r\n", "s", {{"k", "\"a]\" ;b"}}, "[s]\r\nk=\"a]\" ;b\r\n"},
+        // A new key: last line of its section, after its comments, before blank lines and the next header.
+        {"after the comments", "[s]\r\na=1\r\n;c\r\n\r\n[t]\r\nb=2\r\n", "s", {{"n", "v"}},
+         "[s]\r\na=1\r\n;c\r\nn=v\r\n\r\n[t]\r\nb=2\r\n"},
+        {"empty section", "[s]\r\n[t]\r\n", "s", {{"n", "v"}}, "[s]\r\nn=v\r\n[t]\r\n"},
+        {"header without a line break", "[s]", "s", {{"n", "v"}}, "[s]\r\nn=v\r\n"},
+        {"last line without a line break", "[s]\r\na=1", "s", {{"n", "v"}}, "[s]\r\na=1\r\nn=v\r\n"},
+        {"key without = at the end", "[s]\r\nk", "s", {{"k", "v"}, {"n", "w"}}, "[s]\r\nk=v\r\nn=w\r\n"},
+        {"empty value at the end", "[s]\r\nk=", "s", {{"k", "v"}, {"n", "w"}}, "[s]\r\nk=v\r\nn=w\r\n"},
+        {"line of blanks is no last line", "[s]\r\na=1\r\n  \t\r\n", "s", {{"n", "v"}}, "[s]\r\na=1\r\nn=v\r\n  \t\r\n"},
+        {"NUL line is no last line", "[s]\r\na=1\r\n\0x\r\n"s, "s", {{"n", "v"}}, "[s]\r\na=1\r\nn=v\r\n\0x\r\n"s},
+        // A new section goes to the end.
+        {"new section", "[s]\r\na=1\r\n", "t", {{"k", "v"}}, "[s]\r\na=1\r\n[t]\r\nk=v\r\n"},
+        {"new section after a last line without a break", "[s]\r\na=1", "t", {{"k", "v"}},
+         "[s]\r\na=1\r\n[t]\r\nk=v\r\n"},
+        {"new section after blank lines", "[s]\r\n\r\n", "t", {{"k", "v"}}, "[s]\r\n\r\n[t]\r\nk=v\r\n"},
+        {"new section in an empty file", "", "USER=bob", {{"k", "v"}}, "[USER=bob]\r\nk=v\r\n"},
+        {"new file", "<none>", "USER=", {{"Enable", "YES"}}, "[USER=]\r\nEnable=YES\r\n"},
+        {"section name with [ and =", "", "a[b=c", {{"k", "v"}}, "[a[b=c]\r\nk=v\r\n"},
+        // The nameless section.
+        {"nameless section", "a=1\r\n[s]\r\n", "", {{"n", "v"}}, "a=1\r\nn=v\r\n[s]\r\n"},
+        {"empty nameless section", "[s]\r\n", "", {{"n", "v"}}, "n=v\r\n[s]\r\n"},
+        {"empty nameless section after the byte-order mark", "\xEF\xBB\xBF[s]\r\n", "", {{"n", "v"}},
+         "\xEF\xBB\xBFn=v\r\n[s]\r\n"},
+        // The file's own line ending.
+        {"LF file", "[s]\na=1\n", "s", {{"n", "v"}}, "[s]\na=1\nn=v\n"},
+        {"CR file", "[s]\ra=1\r", "s", {{"n", "v"}}, "[s]\ra=1\rn=v\r"},
+        {"LF file new section", "[s]\na=1\n", "t", {{"n", "v"}}, "[s]\na=1\n[t]\nn=v\n"},
+        {"first line break decides", "[s]\na=1\r\n", "s", {{"n", "v"}}, "[s]\na=1\r\nn=v\n"},
+        // Untouched lines stay byte for byte.
+        {"everything else kept", "\xEF\xBB\xBF; head\r\n\r\n[USER=bob] ;note\r\n\tEnable = YES\r\n#x\r\n[abc\r\nk=1\n[t]x\rq=\xFF\r\n",
+         "user=bob", {{"enable", "NO"}, {"k", "2"}, {"new", "3"}},
+         "\xEF\xBB\xBF; head\r\n\r\n[USER=bob] ;note\r\n\tEnable = NO\r\n#x\r\n[abc\r\nk=2\nnew=3\r\n[t]x\rq=\xFF\r\n"},
+        // Batches.
+        {"several keys at once", "[s]\r\nb=1\r\n", "s", {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+         "[s]\r\nb=2\r\na=1\r\nc=3\r\n"},
+        {"a key named twice: last value", "[s]\r\n", "s", {{"k", "1"}, {"n", "2"}, {"K", "3"}}, "[s]\r\nk=3\r\nn=2\r\n"},
+        {"a key named twice, existing", "[s]\r\nk=0\r\n", "s", {{"k", "1"}, {"k", "0"}}, "[s]\r\nk=0\r\n"},
+    };
+    int number = 0;
+    for (const WriteCase& c : cases) {
+        const std::string name = "case" + std::to_string(++number) + ".ini";
+        if (c.before != "<none>") Put(Disk(name), c.before);
+        ASSERT_NO_THROW(platform::WriteProfileKeys(c.section, c.keys, "c:\\ftp\\" + name)) << c.what;
+        EXPECT_EQ(Get(Disk(name)), c.after) << c.what;
+    }
+}
+
+TEST_F(ProfileWrite, SingleWritesReadBackAsWritten) {
+    const struct {
+        const char* key;
+        const char* value;
+        const char* readBack;
+    } cases[] = {
+        {"Password", "abc$1$xyz", "abc$1$xyz"}, {"Enable", "  YES", "YES"}, {"Group", "", ""},
+        {"HomeDir", "c:\\ftp\\bob\\", "c:\\ftp\\bob\\"}, {"Access1", "c:\\ftp\\*=RWLD ", "c:\\ftp\\*=RWLD"},
+        {"Ratios", "a ; b # c [d]", "a ; b # c [d]"}, {"Access2", "\xE9t\xE9", "\xE9t\xE9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(platform::WritePrivateProfileString("USER=bob", c.key, c.value, kFile)) << c.key;
+    }
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::GetPrivateProfileString("USER=bob", c.key, "<default>", 128, kFile), c.readBack) << c.key;
+    }
+}
+
+TEST_F(ProfileWrite, AWriteThatChangesNothingLeavesTheFileUntouched) {
+    Put(Disk(), "[s]\r\nk = v \r\nq=\"x\"\r\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(Disk().c_str(), &before), 0);
+    EXPECT_TRUE(platform::WritePrivateProfileString("S", "K", "v", kFile));
+    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "  v ", kFile));
+    platform::WriteProfileKeys("s", {{"k", "v"}, {"q", "\"x\""}}, kFile);
+    struct stat after {};
+    ASSERT_EQ(::stat(Disk().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Get(Disk()), "[s]\r\nk = v \r\nq=\"x\"\r\n");
+    // Same value once read, but not the same stored value: written.
+    EXPECT_TRUE(platform::WritePrivateProfileString("s", "q", "x", kFile));
+    EXPECT_EQ(Get(Disk()), "[s]\r\nk = v \r\nq=x\r\n");
+}
+
+TEST_F(ProfileWrite, ReplacementKeepsTheModeAndLeavesOnlyTheLockBehind) {
+    Put(Disk(), "[s]\r\nk=1\r\n");
+    ASSERT_EQ(::chmod(Disk().c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(Disk().c_str(), &before), 0);
+    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "2", kFile));
+    struct stat after {};
+    ASSERT_EQ(::stat(Disk().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not rewritten in place";
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(FolderListing(), "morvane.ini\nmorvane.ini.lock\n");
+}
+
+TEST_F(ProfileWrite, ANewFileGetsTheUsualModeAndCrLf) {
+    const mode_t mask = ::umask(022);
+    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "v", kFile));
+    ::umask(mask);
+    struct stat info {};
+    ASSERT_EQ(::stat(Disk().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_EQ(Get(Disk()), "[s]\r\nk=v\r\n");
+}
+
+TEST_F(ProfileWrite, WritesThroughALinkToTheFile) {
+    Put(Disk("real.ini"), "[s]\r\nk=1\r\n");
+    std::filesystem::create_symlink(Disk("real.ini"), Disk());
+    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "2", kFile));
+    EXPECT_TRUE(std::filesystem::is_symlink(Disk()));
+    EXPECT_EQ(Get(Disk("real.ini")), "[s]\r\nk=2\r\n");
+}
+
+TEST_F(ProfileWrite, RefusesWhatWouldChangeTheFilesStructure) {
+    const struct {
+        const char* what;
+        std::string section;
+        std::string key;
+        std::string value;
+    } cases[] = {
+        {"CR in the value", "s", "k", "a\rb"},
+        {"LF in the value", "s", "k", "a\nb=c"},
+        {"NUL in the value", "s", "k", "a\0b"s},
+        {"LF in the section", "s\n[t", "k", "v"},
+        {"CR in the key", "s", "k\r", "v"},
+        {"NUL in the key", "s", "k\0x"s, "v"},
+        {"NUL in the section", "s\0"s, "k", "v"},
+        {"] in the section", "USER=a]b", "k", "v"},
+        {"] at the end of the section", "USER=a] ", "k", "v"},
+        {"= in the key", "s", "a=b", "v"},
+        {"key starting with [", "s", "[k]", "v"},
+        {"key starting with ;", "s", ";k", "v"},
+        {"key starting with ; after blanks", "s", " \t;k", "v"},
+    };
+    const std::string before = "[s]\r\nk=1\r\n";
+    for (const auto& c : cases) {
+        Put(Disk(), before);
+        EXPECT_FALSE(platform::WritePrivateProfileString(c.section, c.key, c.value, kFile)) << c.what;
+        try {
+            platform::WriteProfileKeys(c.section, {{"ok", "1"}, {c.key, c.value}}, kFile);
+            ADD_FAILURE() << c.what << ": no failure";
+        } catch (const platform::Failure& failure) {
+            EXPECT_EQ(failure.number, platform::ERR_INVALID_ARGUMENT) << c.what;
+        }
+        EXPECT_EQ(Get(Disk()), before) << c.what;
+        // Refused before anything is touched: no file, no lock file.
+        EXPECT_FALSE(platform::WritePrivateProfileString(c.section, c.key, c.value, "c:\\ftp\\new.ini")) << c.what;
+        EXPECT_EQ(FolderListing(), "morvane.ini\n") << c.what;
+    }
+}
+
+platform::Failure FailureOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const platform::Failure& failure) {
+        return failure;
+    }
+    return platform::Failure(0, "no failure");
+}
+
+TEST_F(ProfileWrite, AMissingFolderMakesTheWriteFail) {
+    EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "v", "c:\\nofolder\\morvane.ini"));
+    EXPECT_EQ(FailureOf([] { platform::WriteProfileKeys("s", {{"k", "v"}}, "c:\\nofolder\\morvane.ini"); }).number,
+              platform::ERR_PATH_NOT_FOUND);
+    // A folder that is a file: no root privilege gets past that.
+    Put(Disk("plain"), "x");
+    EXPECT_EQ(FailureOf([] { platform::WriteProfileKeys("s", {{"k", "v"}}, "c:\\ftp\\plain\\morvane.ini"); }).number,
+              platform::ERR_PATH_NOT_FOUND);
+    EXPECT_FALSE(std::filesystem::exists(root_ / "c" / "nofolder"));
+}
+
+TEST_F(ProfileWrite, AFolderOrPipeInPlaceOfTheFileMakesTheWriteFailAtOnce) {
+    std::filesystem::create_directory(Disk());
+    EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "v", kFile));
+    EXPECT_TRUE(std::filesystem::is_directory(Disk()));
+    ASSERT_EQ(::mkfifo(Disk("pipe.ini").c_str(), 0600), 0);
+    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "d", 128, "c:\\ftp\\pipe.ini"), "d");
+    EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "v", "c:\\ftp\\pipe.ini"));
+    EXPECT_TRUE(std::filesystem::is_fifo(Disk("pipe.ini")));
+}
+
+TEST_F(ProfileWrite, AReadOnlyFolderMakesTheWriteFail) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the injected failures cover it";
+    Put(Disk(), "[s]\r\nk=1\r\n");
+    ASSERT_EQ(::chmod((root_ / "c" / "ftp").c_str(), 0555), 0);
+    EXPECT_EQ(FailureOf([this] { platform::WriteProfileKeys("s", {{"k", "2"}}, kFile); }).number,
+              platform::ERR_PERMISSION_DENIED);
+    ::chmod((root_ / "c" / "ftp").c_str(), 0755);
+    EXPECT_EQ(Get(Disk()), "[s]\r\nk=1\r\n");
+}
+
+TEST_F(ProfileWrite, AFailingStepLeavesTheOriginalAndNoTemporaryFile) {
+    using platform::profile_testing::WriteStep;
+    const struct {
+        const char* what;
+        WriteStep step;
+        int errnoValue;
+        int32_t expected;
+    } cases[] = {
+        {"read-only file system", WriteStep::CreateTemporary, EROFS, platform::ERR_PERMISSION_DENIED},
+        {"folder not writable", WriteStep::CreateTemporary, EACCES, platform::ERR_PERMISSION_DENIED},
+        {"disk full while writing", WriteStep::Write, ENOSPC, platform::ERR_DISK_FULL},
+        {"quota while writing", WriteStep::Write, EDQUOT, platform::ERR_DISK_FULL},
+        {"device error on sync", WriteStep::Sync, EIO, platform::ERR_DEVICE_IO},
+        {"disk full on sync", WriteStep::Sync, ENOSPC, platform::ERR_DISK_FULL},
+        {"rename refused", WriteStep::Rename, EPERM, platform::ERR_PERMISSION_DENIED},
+    };
+    const std::string before = "[s]\r\nk=1\r\n";
+    for (const auto& c : cases) {
+        Put(Disk(), before);
+        platform::profile_testing::FailNextWriteAt(c.step, c.errnoValue);
+        EXPECT_EQ(FailureOf([this] { platform::WriteProfileKeys("s", {{"k", "2"}, {"n", "3"}}, kFile); }).number,
+                  c.expected)
+            << c.what;
+        EXPECT_EQ(Get(Disk()), before) << c.what;
+        EXPECT_EQ(FolderListing(), "morvane.ini\nmorvane.ini.lock\n") << c.what;
+
+        platform::profile_testing::FailNextWriteAt(c.step, c.errnoValue);
+        EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "2", kFile)) << c.what;
+        EXPECT_EQ(Get(Disk()), before) << c.what;
+        // The next write goes through.
+        EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "2", kFile)) << c.what;
+        EXPECT_EQ(Get(Disk()), "[s]\r\nk=2\r\n") << c.what;
+    }
+    // A failed creation of a new file leaves no file.
+    std::filesystem::remove(Disk());
+    platform::profile_testing::FailNextWriteAt(WriteStep::Write, ENOSPC);
+    EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "2", kFile));
+    EXPECT_EQ(FolderListing(), "morvane.ini.lock\n");
+}
+
+} // namespace
