@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using testing_support::ProcessRequest;
@@ -26,6 +28,7 @@ enum class Outcome {
     ErrorPage, // the error page, labelled `label`, holding `text`
     Reply,     // exactly `text`
     Accepted,  // the input decodes; the application answers as it will
+    Refused,   // an error page labelled by one of the routines that decode a request
 };
 
 struct BadInput {
@@ -62,6 +65,97 @@ std::string AllHighBytes() {
 }
 
 std::string Post(const std::string& length) { return "CONTENT_LENGTH=" + length; }
+
+std::string Multipart(const std::string& boundary) { return "CONTENT_TYPE=multipart/form-data; boundary=" + boundary; }
+
+std::string FieldPart(const std::string& boundary, const std::string& name, const std::string& value) {
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+}
+
+std::string FilePart(const std::string& boundary, const std::string& name, const std::string& fileName,
+                     const std::string& data) {
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" + fileName +
+           "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + data + "\r\n";
+}
+
+std::string Closing(const std::string& boundary) { return "--" + boundary + "--\r\n"; }
+
+// A browser-shaped body: a field, a file, the closing delimiter.
+std::string FormBody(const std::string& boundary) {
+    return FieldPart(boundary, "UserName", "alice") + FilePart(boundary, "upload", "C:\\dir\\a.txt", "hello\r\n") +
+           Closing(boundary);
+}
+
+// A multipart POST of `body`, CONTENT_LENGTH its size.
+BadInput MultipartCase(std::string name, const std::string& boundary, std::string body, Outcome outcome) {
+    const std::string length = std::to_string(body.size());
+    return {std::move(name), {"REQUEST_METHOD=POST", Multipart(boundary), "CONTENT_LENGTH=" + length}, std::move(body),
+            outcome, "", ""};
+}
+
+std::vector<BadInput> MultipartCases() {
+    const std::string b70 = Repeat("b", 60) + "0123456789";
+    const std::string b5000 = Repeat("B", 5000);
+    const std::string b = "----WebKitFormBoundaryQ1w2E3r4T5y6U7i8";
+    std::string tinyFields;
+    std::string tinyFiles;
+    for (int i = 0; i < 10000; ++i) {
+        tinyFields += FieldPart(b, "f" + std::to_string(i), "v");
+        tinyFiles += FilePart(b, "f" + std::to_string(i), "t.txt", "x");
+    }
+    const std::string megabyteName = Repeat("n", 1024 * 1024);
+    const std::string junk = Repeat("junk\r\n-- not a boundary ", 3 * 1024 * 1024 / 26);
+    std::vector<BadInput> cases = {
+        MultipartCase("BoundaryOf70", b70, FormBody(b70), Outcome::Accepted),
+        MultipartCase("BoundaryOf5000", b5000, FormBody(b5000), Outcome::Accepted),
+        MultipartCase("TenThousandTinyFields", b, tinyFields + Closing(b), Outcome::Accepted),
+        MultipartCase("TenThousandTinyFiles", b, tinyFiles + Closing(b), Outcome::Accepted),
+        MultipartCase("PartHeaderLineOf1MiB", b, FieldPart(b, megabyteName, "v") + Closing(b), Outcome::Refused),
+        MultipartCase("FileNameOf1MiB", b, FilePart(b, "f", megabyteName, "x") + Closing(b), Outcome::Refused),
+        MultipartCase("MegabytesOfJunkBeforeTheFirstBoundary", b, junk + "\r\n" + FormBody(b), Outcome::Refused),
+        MultipartCase("MegabytesOfJunkAfterTheLastBoundary", b, FormBody(b) + junk, Outcome::Accepted),
+        MultipartCase("MegabytesOfJunkAndNoBoundary", b, junk, Outcome::Refused),
+        MultipartCase("ContinuationLineInAFieldHeader", b,
+                      "--" + b + "\r\nContent-Disposition: form-data;\r\n name=\"f\"\r\n\r\nv\r\n" + Closing(b),
+                      Outcome::Refused),
+        MultipartCase("ContinuationLineAfterAFieldHeader", b,
+                      "--" + b + "\r\nContent-Disposition: form-data; name=\"f\"\r\n continued\r\n\r\nv\r\n" +
+                          Closing(b),
+                      Outcome::Refused),
+        MultipartCase("ContinuationLineAfterAFileHeader", b,
+                      "--" + b + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n"
+                      " Content-Type: text/plain\r\n\r\ndata\r\n" + Closing(b),
+                      Outcome::Accepted),
+        MultipartCase("NoClosingDelimiterInAFile", b,
+                      "--" + b + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\n" +
+                          Repeat("data", 20000),
+                      Outcome::Refused),
+        MultipartCase("ScriptInNamesAndData", "<b>",
+                      "--<b>\r\nContent-Disposition: form-data; name=\"<script>\"\r\nContent-Type: <i>\r\n\r\n"
+                      "<script>alert(\"x\")</script>\r\n--<b>--\r\n",
+                      Outcome::Refused),
+        MultipartCase("NulAndHighBytesInNamesAndValues", b,
+                      FieldPart(b, std::string("n\0\x80\xff", 4), std::string("v\0\xfe", 3)) +
+                          FilePart(b, std::string("f\0", 2), std::string("\xe9t\xe9\0.txt", 8), AllHighBytes()) +
+                          Closing(b),
+                      Outcome::Accepted),
+    };
+    // CONTENT_LENGTH against the body.
+    const std::string body = FormBody(b);
+    cases.push_back({"MultipartLengthMissing", {"REQUEST_METHOD=POST", Multipart(b)}, body, Outcome::ErrorPage,
+                     "DecodeMultiPart", "Error: 5 - Invalid procedure call or argument"});
+    cases.push_back({"MultipartLengthNegative", {"REQUEST_METHOD=POST", Multipart(b), "CONTENT_LENGTH=-1"}, body,
+                     Outcome::ErrorPage, "FillBuffer", "Error: 5 - Invalid procedure call or argument"});
+    cases.push_back({"MultipartLengthHuge", {"REQUEST_METHOD=POST", Multipart(b), "CONTENT_LENGTH=2147483647"}, body,
+                     Outcome::Accepted, "", ""});
+    cases.push_back({"MultipartBodyShorterThanLength",
+                     {"REQUEST_METHOD=POST", Multipart(b), "CONTENT_LENGTH=" + std::to_string(body.size() + 1000)},
+                     body.substr(0, body.size() / 2), Outcome::Refused, "", ""});
+    cases.push_back({"MultipartBodyLongerThanLength",
+                     {"REQUEST_METHOD=POST", Multipart(b), "CONTENT_LENGTH=" + std::to_string(body.size() / 2)}, body,
+                     Outcome::Refused, "", ""});
+    return cases;
+}
 
 const std::string kGet = "REQUEST_METHOD=GET";
 const std::string kPost = "REQUEST_METHOD=POST";
@@ -131,6 +225,7 @@ std::vector<BadInput> Cases() {
          "Content-type: text/html\r\n\r\n<html><body>Unhandled content type:<br>\r\n"
          "text/&lt;script&gt;alert(&quot;x&amp;y&quot;)&lt;/script&gt;</body></html>\r\n"},
     };
+    for (BadInput& input : MultipartCases()) cases.push_back(std::move(input));
     return cases;
 }
 
@@ -154,11 +249,32 @@ std::string PageLabel(const std::string& out) {
     return out.substr(from, out.find("<br>", from) - from);
 }
 
+// The error page with its own tags taken out holds no markup: data pasted into it is escaped.
+void ExpectNoMarkupFromTheRequest(const std::string& page) {
+    std::string rest = page.substr(page.find("<html>"));
+    for (const char* tag : {"<html>", "</html>", "<head>", "<title>", "</title>", "<h1>", "</h1>", "<br>", "<b>",
+                            "</b>", "<li>", "</ul>", "<i>", "</i>", "</body>",
+                            // The application's page frame, before an error page that follows it.
+                            "<HTML>", "<HEAD>", "<TITLE>", "</TITLE>", "</HEAD>", "</BODY>", "</HTML>"}) {
+        const std::string_view t(tag);
+        for (size_t at = rest.find(t); at != std::string::npos; at = rest.find(t, at)) rest.erase(at, t.size());
+    }
+    EXPECT_EQ(rest.find_first_of("<>"), std::string::npos) << "unescaped markup in:\n" << page.substr(0, 2000);
+}
+
+std::vector<std::string> FilesUnder(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (!entry.is_directory()) files.push_back(entry.path().string());
+    return files;
+}
+
 class BadInputTest : public testing::TestWithParam<BadInput> {};
 
 TEST_P(BadInputTest, EndsCleanly) {
     const BadInput& input = GetParam();
     TempFolder root;
+    testing_support::MakeFolders(root.path() + "/c"); // drive C, where uploads go
     ProcessRequest request{MORVANE_EXE, {}, {"MORVANE_ROOT=" + root.path()}, input.body};
     request.environment.insert(request.environment.end(), input.environment.begin(), input.environment.end());
     request.timeoutSeconds = kTimeoutSeconds;
@@ -168,7 +284,10 @@ TEST_P(BadInputTest, EndsCleanly) {
     ASSERT_EQ(result.signal, 0) << "ended by a signal; stderr:\n" << result.err.substr(0, 2000);
     EXPECT_EQ(result.err, "");
     EXPECT_LT(result.peakRssKiB, kMemoryCapKiB);
-    ASSERT_TRUE(result.out.starts_with("Content-type: text/html\r\n")) << result.out.substr(0, 300);
+    // A GET whose query string names no page gets no output at all; anything else starts with the header.
+    if (input.outcome != Outcome::Accepted || !result.out.empty()) {
+        ASSERT_TRUE(result.out.starts_with("Content-type: text/html\r\n")) << result.out.substr(0, 300);
+    }
 
     switch (input.outcome) {
     case Outcome::ErrorPage:
@@ -183,10 +302,166 @@ TEST_P(BadInputTest, EndsCleanly) {
     case Outcome::Accepted:
         EXPECT_FALSE(IsDecodingLabel(PageLabel(result.out))) << result.out.substr(0, 1000);
         break;
+    case Outcome::Refused:
+        EXPECT_TRUE(IsDecodingLabel(PageLabel(result.out))) << result.out.substr(0, 1000);
+        EXPECT_EQ(result.exitCode, 1);
+        break;
     }
+    if (!PageLabel(result.out).empty()) ExpectNoMarkupFromTheRequest(result.out);
+    // Nothing stays behind: no upload temporary file, nothing else under the drives.
+    EXPECT_EQ(FilesUnder(root.path()), std::vector<std::string>{}) << "files left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, BadInputTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<BadInput>& param) { return param.param.name; });
+
+} // namespace
+
+// Hostile submissions of the account forms, against an account file that
+// must change only as a valid submission says.
+#include "tests/process/admin_fixture.h"
+
+namespace {
+
+using admin_testing::DataFolder;
+
+const std::vector<std::string> kFormFields = {
+    "UserName", "Password", "Enable", "Group", "HomeDir", "LoginMesFile", "HideHidden", "RelPaths", "AlwaysAllowLogin",
+    "OneLoginPerIP", "RatiosEnable", "Ratios", "RatioUp", "RatioDown", "RatiosCredit", "QuotaEnable",
+    "QuotaMaxCurrent", "Access1", "Access2", "Access3", "Access4", "Access5", "Access6", "Access7", "Access8",
+    "Access9", "Access10"};
+
+const std::string kAccounts = "; accounts\r\n[USER=bob]\r\nPassword=old\r\nGroup=staff\r\n\r\n[USER=eve]\r\nEnable=NO\r\n";
+
+std::string Encoded(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string result;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            result += c;
+        } else {
+            result += '%';
+            result += kHex[byte >> 4];
+            result += kHex[byte & 15];
+        }
+    }
+    return result;
+}
+
+// A whole form for account `name` (every field, as a browser posts it), with `field` set to `value`.
+std::string FormWith(const std::string& name, const std::string& field, const std::string& value) {
+    std::string body;
+    for (const std::string& f : kFormFields) {
+        std::string v = f == "UserName" ? name : f == "Password" ? "" : f + "-value";
+        if (f == field) v = value;
+        body += (body.empty() ? "" : "&") + f + "=" + Encoded(v);
+    }
+    return body;
+}
+
+struct HostileSubmission {
+    std::string name;
+    std::string body;
+};
+
+void PrintTo(const HostileSubmission& s, std::ostream* out) { *out << s.name; }
+
+// Line breaks (with a header and a key after them), a NUL, and "]" where the
+// account name goes: each would rewrite the file's structure.
+std::vector<HostileSubmission> Injections() {
+    std::vector<HostileSubmission> cases;
+    for (const std::string& field : kFormFields) {
+        cases.push_back({"CrLfIn" + field, FormWith("bob", field, "x\r\n[USER=evil]\r\nPassword=known")});
+        cases.push_back({"LfIn" + field, FormWith("bob", field, "x\n[USER=evil]")});
+        cases.push_back({"CrIn" + field, FormWith("bob", field, "x\r[USER=evil]")});
+        cases.push_back({"NulIn" + field, FormWith("bob", field, std::string("x\0y", 3))});
+    }
+    for (const char* name : {"bob]", "]", "evil]\r\n[USER=x", "[USER=a]b", "   ", ""})
+        cases.push_back({"BracketOrBlankName" + std::to_string(cases.size()), FormWith(name, "", "")});
+    return cases;
+}
+
+class InjectionTest : public testing::TestWithParam<HostileSubmission> {};
+
+TEST_P(InjectionTest, IsRefusedAndWritesNothing) {
+    DataFolder data;
+    data.WriteAccounts(kAccounts);
+    data.InstallProgram("echo ran > ran\n");
+    const ProcessResult result = data.Post(GetParam().body);
+    EXPECT_EQ(PageLabel(result.out), "main - call CGI_Main") << result.out.substr(0, 800);
+    EXPECT_NE(result.out.find("the account file was not changed"), std::string::npos) << result.out.substr(0, 800);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(data.Accounts(), kAccounts);
+    EXPECT_FALSE(testing_support::FileExists(data.ProgramFolder() + "/ran"));
+    EXPECT_FALSE(data.ExchangeFilesLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, InjectionTest, testing::ValuesIn(Injections()),
+                         [](const testing::TestParamInfo<HostileSubmission>& param) { return param.param.name; });
+
+// Brackets and structure characters without a line break are plain text in a value.
+TEST(AccountValues, BracketsAndMarkersInValuesStayValues) {
+    DataFolder data;
+    data.WriteAccounts(kAccounts);
+    std::string body;
+    for (const std::string& f : kFormFields) {
+        const std::string v = f == "UserName" ? "new[one" : f == "Password" ? "" : "[USER=evil]=;#" + f;
+        body += (body.empty() ? "" : "&") + f + "=" + Encoded(v);
+    }
+    const ProcessResult result = data.Post(body);
+    ASSERT_NE(result.out.find("Add/Update is complete"), std::string::npos) << result.out.substr(0, 800);
+    std::string expected = kAccounts + "[USER=new[one]\r\nEnable=[USER=evil]=;#Enable\r\n";
+    for (size_t k = 3; k < kFormFields.size(); ++k)
+        expected += kFormFields[k] + "=[USER=evil]=;#" + kFormFields[k] + "\r\n";
+    EXPECT_EQ(data.Accounts(), expected);
+}
+
+// Script and quote characters in every value and in the account name reach
+// the file as typed and every page escaped.
+TEST(AccountValues, ScriptAndQuotesAreStoredAsTypedAndShownEscaped) {
+    DataFolder data;
+    data.WriteAccounts(kAccounts);
+    const std::string name = "<script>alert(\"n&'\")</script>";
+    const std::string value = "\"><script>alert('v&\"')</script>";
+    std::string body;
+    for (const std::string& f : kFormFields) {
+        const std::string v = f == "UserName" ? name : f == "Password" ? "" : value;
+        body += (body.empty() ? "" : "&") + Encoded(f == "Group" ? "<b>" : f) + "=" + Encoded(v);
+    }
+    ASSERT_NE(data.Post(body).out.find("Add/Update is complete"), std::string::npos);
+    EXPECT_NE(data.Accounts().find("[USER=" + name + "]\r\nEnable=" + value + "\r\n"), std::string::npos);
+
+    const std::string escapedName = "&lt;script&gt;alert(&quot;n&amp;'&quot;)&lt;/script&gt;";
+    const std::string escapedValue = "&quot;&gt;&lt;script&gt;alert('v&amp;&quot;')&lt;/script&gt;";
+    const ProcessResult menu = data.Get("view=all");
+    EXPECT_NE(menu.out.find("?edit=" + Encoded(name) + "\">" + escapedName + "</a><BR>"), std::string::npos)
+        << menu.out;
+    EXPECT_EQ(menu.out.find("<script>"), std::string::npos);
+
+    const ProcessResult edit = data.Get("edit=" + Encoded(name));
+    EXPECT_NE(edit.out.find("<B>" + escapedName + "</B>"), std::string::npos) << edit.out;
+    EXPECT_NE(edit.out.find("name=\"Enable\" size=\"50\" value=\"" + escapedValue + "\""), std::string::npos)
+        << edit.out;
+    EXPECT_NE(edit.out.find("name=\"Access10\" size=\"50\" value=\"" + escapedValue + "\""), std::string::npos);
+    EXPECT_EQ(edit.out.find("<script>"), std::string::npos);
+}
+
+// A request header "Proxy:" arrives as HTTP_PROXY; the password program must not see it (nor anything else).
+TEST(AccountValues, ProxyHeaderNeverReachesThePasswordProgram) {
+    DataFolder data;
+    data.WriteAccounts(kAccounts);
+    data.InstallProgram("/usr/bin/env > environment.seen\n"
+                        "printf 'HASHED:0123456789\\r\\n' > encrypt.partial\n"
+                        "/bin/mv encrypt.partial encrypt.txt\n");
+    const ProcessResult result = data.Post(FormWith("bob", "Password", "s3cret"),
+                                           {"HTTP_PROXY=http://attacker.example:3128/", "HTTP_HOST=localhost"});
+    ASSERT_NE(result.out.find("Add/Update is complete"), std::string::npos) << result.out.substr(0, 800);
+    const std::string seen = testing_support::ReadTextFile(data.ProgramFolder() + "/environment.seen");
+    EXPECT_EQ(seen.find("PROXY"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("attacker"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("MORVANE"), std::string::npos) << seen;
+    EXPECT_NE(data.Accounts().find("Password=HASHED:0123456789\r\n"), std::string::npos);
+}
 
 } // namespace
