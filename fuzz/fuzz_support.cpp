@@ -8,6 +8,7 @@
 #include "platform/std_io.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -57,6 +58,14 @@ void StartRun(const MemoryFile& out) {
     cgi::FileFields.Clear();
     cgi::Request = cgi::RequestRecord{};
     cgi::Request.ExePath = "C:\\cgi-bin\\MorvaneWWW.exe";
+}
+
+std::string MakeScratchFolder(const char* name) {
+    struct stat info {};
+    const std::string base = ::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : "/tmp";
+    std::string folder = base + "/morvane-fuzz-" + name + "-XXXXXX";
+    Check(::mkdtemp(folder.data()) != nullptr, "mkdtemp");
+    return folder;
 }
 
 void EndRun() {

@@ -29,6 +29,10 @@ private:
 // emptied, and clears the error context, the form fields and the upload table.
 void StartRun(const MemoryFile& out);
 
+// A new folder for the files a target makes, in memory (/dev/shm) where there
+// is such a place: creating and deleting files there costs far less.
+std::string MakeScratchFolder(const char* name);
+
 // Clears what a run left behind.
 void EndRun();
 

@@ -86,9 +86,7 @@ bool IsDecoderLabel(const std::string& label) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/morvane-fuzz-multipart-XXXXXX";
-    Check(::mkdtemp(folder) != nullptr, "mkdtemp");
-    root = folder;
+    root = fuzzing::MakeScratchFolder("multipart");
     fs::create_directories(root + "/c/cgi-bin");
     ::setenv("MORVANE_ROOT", root.c_str(), 1);
     std::atexit([] {

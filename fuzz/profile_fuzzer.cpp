@@ -232,9 +232,7 @@ std::string PickValue(FuzzedDataProvider& input) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/morvane-fuzz-profile-XXXXXX";
-    Check(::mkdtemp(folder) != nullptr, "mkdtemp");
-    root = folder;
+    root = fuzzing::MakeScratchFolder("profile");
     fs::create_directories(root + "/c/acct");
     linuxFile = root + "/c/acct/morvane.ini";
     ::setenv("MORVANE_ROOT", root.c_str(), 1);
