@@ -1,6 +1,7 @@
 // Hostile requests against the built executable. Each one must end with a
 // clear error page or the correct result: never a signal, never a hang,
 // never memory that grows with what a request claims instead of what it sends.
+#include "tests/process/admin_fixture.h"
 #include "tests/support/process_runner.h"
 
 #include <gtest/gtest.h>
@@ -319,8 +320,6 @@ INSTANTIATE_TEST_SUITE_P(Requests, BadInputTest, testing::ValuesIn(Cases()),
 
 // Hostile submissions of the account forms, against an account file that
 // must change only as a valid submission says.
-#include "tests/process/admin_fixture.h"
-
 namespace {
 
 using admin_testing::DataFolder;
