@@ -298,6 +298,10 @@ Splice PlanWrite(const Document& document, std::string_view section, std::span<c
         std::string text;
         if (breakNeededAt(insertAt)) text.append(eol);
         appendKeyLines(text, added);
+        // In a file that breaks its lines with a lone CR, a last added CR right
+        // before an empty line ended by LF would read as one CR LF with it, and
+        // that empty line would be gone: the added line ends in CR LF instead.
+        if (text.back() == '\r' && insertAt < size && data[insertAt] == '\n') text += '\n';
         edits.push_back({insertAt, insertAt, std::move(text)});
     }
     if (edits.empty()) return splice;

@@ -67,6 +67,8 @@ TEST_F(ProfileWrite, ChangesOnlyWhatItMustAndPlacesNewLines) {
         // The file's own line ending.
         {"LF file", "[s]\na=1\n", "s", {{"n", "v"}}, "[s]\na=1\nn=v\n"},
         {"CR file", "[s]\ra=1\r", "s", {{"n", "v"}}, "[s]\ra=1\rn=v\r"},
+        {"CR file, an empty LF line after the new key", "[s]\ra=1\n\n[t]\r", "s", {{"n", "v"}},
+         "[s]\ra=1\nn=v\r\n\n[t]\r"},
         {"LF file new section", "[s]\na=1\n", "t", {{"n", "v"}}, "[s]\na=1\n[t]\nn=v\n"},
         {"first line break decides", "[s]\na=1\r\n", "s", {{"n", "v"}}, "[s]\na=1\r\nn=v\n"},
         // Untouched lines stay byte for byte.
