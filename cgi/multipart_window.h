@@ -16,7 +16,11 @@
 
 namespace cgi {
 
-constexpr int32_t kWindowSize = 30000;
+// A build for fuzzing may shrink it, so that small inputs reach every edge of the window.
+#ifndef MORVANE_MULTIPART_WINDOW
+#define MORVANE_MULTIPART_WINDOW 30000
+#endif
+constexpr int32_t kWindowSize = MORVANE_MULTIPART_WINDOW;
 
 // Empties the window and forgets every search hint; allocates the buffer on first use.
 void WindowReset();

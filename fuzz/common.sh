@@ -4,16 +4,23 @@
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 fuzz_build="$repo/build/fuzz"
 
-all_targets=()
-for source in "$repo"/fuzz/*_fuzzer.cpp; do
-  name=$(basename "$source" _fuzzer.cpp)
-  all_targets+=("$name")
-done
-
 build_fuzzers() {
   cmake -S "$repo" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DMORVANE_FUZZERS=ON -DMORVANE_STATIC=OFF -DMORVANE_TESTS=OFF -DMORVANE_SANITIZE=OFF >/dev/null
   cmake --build "$fuzz_build" -j2 --target fuzzers
+  # Every target the build made.
+  all_targets=()
+  for binary in "$fuzz_build"/fuzz/fuzz_*; do
+    if [ -x "$binary" ]; then all_targets+=("$(basename "$binary" | sed 's/^fuzz_//')"); fi
+  done
+}
+
+# The seed corpus of a target.
+seeds_of() {
+  case "$1" in
+    multipart_small_window) echo "$repo/fuzz/corpus/multipart" ;;
+    *) echo "$repo/fuzz/corpus/$1" ;;
+  esac
 }
 
 # The options of one target beyond the common ones.
@@ -21,6 +28,8 @@ target_options() {
   case "$1" in
     # Bodies past the 30000-byte window reach its top-up and carry-over logic.
     multipart) echo "-dict=$repo/fuzz/multipart.dict -max_len=40000" ;;
+    # A window of 256 characters: a few hundred bytes cross its edges.
+    multipart_small_window) echo "-dict=$repo/fuzz/multipart.dict -max_len=4096" ;;
     profile) echo "-max_len=8192" ;;
     *) echo "-max_len=8192" ;;
   esac
@@ -31,7 +40,7 @@ target_options() {
 run_target() {
   local target=$1 corpus=$2 artifacts=$3 seconds=$4 log=$5
   mkdir -p "$corpus" "$artifacts"
-  cp -n "$repo/fuzz/corpus/$target"/* "$corpus"/ 2>/dev/null || true
+  cp -n "$(seeds_of "$target")"/* "$corpus"/ 2>/dev/null || true
   # shellcheck disable=SC2046
   "$fuzz_build/fuzz/fuzz_$target" "$corpus" $(target_options "$target") \
     -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \

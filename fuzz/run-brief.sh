@@ -6,6 +6,7 @@ source "$(dirname "$0")/common.sh"
 
 seconds=${FUZZ_SECONDS:-45}
 build_fuzzers >/dev/null
+
 work="$repo/build/fuzz-brief"
 rm -rf "$work"
 status=0

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Runs fuzz targets for as long as asked, one after the other on one core,
 # keeping each target's growing corpus in build/fuzz-long/ between sessions.
-#   fuzz/run-long.sh SECONDS [TARGET...]     (all targets when none is named)
+#   fuzz/run-long.sh SECONDS [TARGET...]     (all targets when none is named;
+#   targets: query_string accept_info multipart multipart_small_window profile)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 seconds=${1:?usage: run-long.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 build_fuzzers >/dev/null
+[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 work="$repo/build/fuzz-long"
 mkdir -p "$work"
 status=0
