@@ -6,12 +6,25 @@
 
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 extern char** environ;
 
 namespace platform {
 namespace {
 std::string commandLine;
+
+// The entries as they stood when entry 1 was last asked for: a caller walks
+// the environment from 1 upwards, and each step then costs the same however
+// long the environment is.
+std::vector<const char*> snapshot;
+bool haveSnapshot = false;
+
+void TakeSnapshot() {
+    snapshot.clear();
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) snapshot.push_back(*entry);
+    haveSnapshot = true;
+}
 
 std::string ExecutablePath() {
     char buffer[PATH_MAX];
@@ -22,11 +35,9 @@ std::string ExecutablePath() {
 } // namespace
 
 std::string EnvironmentEntry(int32_t n) {
-    if (n < 1 || environ == nullptr) return {};
-    for (int32_t i = 1; environ[i - 1] != nullptr; ++i) {
-        if (i == n) return environ[i - 1];
-    }
-    return {};
+    if (n == 1 || !haveSnapshot) TakeSnapshot();
+    if (n < 1 || static_cast<size_t>(n) > snapshot.size()) return {};
+    return snapshot[static_cast<size_t>(n - 1)];
 }
 
 void RecordCommandLine(int argc, char** argv) {

@@ -60,6 +60,11 @@ void Open(int16_t slot, std::string_view path, int flags, mode_t mode, Mode slot
         if (errno == EISDIR) Raise(ERR_PATH_FILE_ACCESS);
         RaiseFromErrno(errno);
     }
+    // Linux opens a folder for reading; Windows refuses it.
+    if (struct stat info {}; ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        Raise(ERR_PATH_FILE_ACCESS);
+    }
     Attach(slot, slotMode, fd);
 }
 
