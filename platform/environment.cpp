@@ -26,11 +26,14 @@ void TakeSnapshot() {
     haveSnapshot = true;
 }
 
-std::string ExecutablePath() {
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return {};
-    return std::string(buffer, static_cast<size_t>(length));
+// The running executable's absolute Linux path (links resolved); read once.
+const std::string& ExecutablePath() {
+    static const std::string path = [] {
+        char buffer[PATH_MAX];
+        const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        return length <= 0 ? std::string() : std::string(buffer, static_cast<size_t>(length));
+    }();
+    return path;
 }
 } // namespace
 
@@ -51,7 +54,7 @@ void RecordCommandLine(int argc, char** argv) {
 std::string CommandLine() { return commandLine; }
 
 std::string ExeFolder() {
-    const std::string path = ExecutablePath();
+    const std::string& path = ExecutablePath();
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return "C:\\";
     return WindowsFormOf(slash == 0 ? std::string("/") : path.substr(0, slash));
