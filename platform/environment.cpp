@@ -17,12 +17,12 @@ std::string commandLine;
 // The entries as they stood when entry 1 was last asked for: a caller walks
 // the environment from 1 upwards, and each step then costs the same however
 // long the environment is.
-std::vector<const char*> snapshot;
+std::vector<std::string> snapshot;
 bool haveSnapshot = false;
 
 void TakeSnapshot() {
     snapshot.clear();
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) snapshot.push_back(*entry);
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) snapshot.emplace_back(*entry);
     haveSnapshot = true;
 }
 
