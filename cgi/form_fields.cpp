@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,23 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Spreads a name's hash over all bits under a seed drawn once per run, so
+// that names chosen to share their low hash bits (and so one run of slots)
+// cannot make storing fields quadratic.
+size_t Scatter(size_t hash) {
+    static const uint64_t seed = [] {
+        std::random_device source;
+        return (static_cast<uint64_t>(source()) << 32) ^ source();
+    }();
+    uint64_t x = static_cast<uint64_t>(hash) ^ seed;
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return static_cast<size_t>(x);
+}
+
 // Where names stand in FormFields, so that storing a field and looking one up
 // cost the same however many fields there are. Open addressing over positions
 // (0 marks a free slot), each slot keeping its name's hash so that growing
@@ -37,7 +56,7 @@ public:
     explicit NameIndex(bool folded) : folded_(folded) {}
 
     size_t Hash(std::string_view name) const {
-        return folded_ ? std::hash<std::string>{}(LowerCase(name)) : std::hash<std::string_view>{}(name);
+        return Scatter(folded_ ? std::hash<std::string>{}(LowerCase(name)) : std::hash<std::string_view>{}(name));
     }
 
     // The position of the entry answering `name`, 0 when there is none.

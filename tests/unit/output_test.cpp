@@ -146,6 +146,11 @@ TEST_F(OutputTest, OutOfMemoryIsReportedLikeAnyFailure) {
     EXPECT_EQ(Output(), ErrorPage("", "ParseQueryString", FailureInfo("ParseQueryString", 7, "Out of memory")));
 }
 
+TEST_F(OutputTest, StandardLibraryRefusalIsAnInvalidArgument) {
+    EXPECT_THROW(cgi::Guarded("Escape", [] { return std::string("ab").substr(5); }), cgi::RunEnded);
+    EXPECT_EQ(Output(), ErrorPage("", "Escape", FailureInfo("Escape", 5, "Invalid procedure call or argument")));
+}
+
 TEST_F(OutputTest, SendErrorPageTakesACallersOwnMessage) {
     cgi::ErrorFunction = "DecodeMultiPart";
     EXPECT_THROW(cgi::SendErrorPage("my message"), cgi::RunEnded);
