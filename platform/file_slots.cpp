@@ -46,7 +46,7 @@ void Attach(int16_t slot, Mode mode, int fd) {
     Slot& s = slots[static_cast<size_t>(slot)];
     s.mode = mode;
     s.fd = fd;
-    if (!s.buffer) s.buffer = std::make_unique<char[]>(kBufferSize);
+    if (!s.buffer) s.buffer = std::make_unique_for_overwrite<char[]>(kBufferSize); // no need to clear it
     s.begin = s.end = 0;
     s.atEnd = false;
 }
