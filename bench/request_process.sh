@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process benchmark: one GET request served by the Release build of
 # MorvaneWWW.exe, side by side with the smallest program that writes the same
-# response (bench/minimal_cgi.cpp). Start-up is most of what a CGI request
+# response (bench/tools/minimal_cgi.cpp). Start-up is most of what a CGI request
 # costs, so this is the figure that matters for a request.
 #
 # Usage: bench/request_process.sh [extra hyperfine options]
@@ -21,7 +21,7 @@ mkdir -p "$root/c/morvanewww" "$root/c/ftp" "$root/c/cgi-bin/secure"
 printf '[Morvane]\r\nLocation=C:\\ftp\r\n' >"$root/c/morvanewww/morvaneWWW.ini"
 printf '[USER=bob]\r\nPassword=x\r\nEnable=1\r\n' >"$root/c/ftp/morvane.ini"
 cp "$build/MorvaneWWW.exe" "$root/c/cgi-bin/secure/MorvaneWWW.exe"
-cp "$build/bench/minimal_cgi" "$root/minimal_cgi"
+cp "$build/bench/tools/minimal_cgi" "$root/minimal_cgi"
 
 # The CGI variables of a menu request, as a web server passes them.
 export MORVANE_ROOT="$root"
