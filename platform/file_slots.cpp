@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -29,10 +30,15 @@ struct Slot {
     bool atEnd = false;
 };
 
-std::array<Slot, kSlotCount + 1> slots; // index 0 unused
+// Slot n is slots[n] (index 0 unused). The table grows to the highest slot
+// opened, so a run that opens two files touches two entries, not 255.
+std::vector<Slot> slots;
+
+bool InTable(int16_t slot) { return slot >= 1 && static_cast<size_t>(slot) < slots.size(); }
 
 Slot& SlotAt(int16_t slot) {
     if (slot < 1 || slot > kSlotCount) Raise(ERR_BAD_FILE_NAME);
+    if (!InTable(slot)) slots.resize(static_cast<size_t>(slot) + 1);
     return slots[static_cast<size_t>(slot)];
 }
 
@@ -120,7 +126,7 @@ bool Refill(Slot& s) {
 
 int16_t FreeFile() {
     for (int16_t slot = 1; slot <= kSlotCount; ++slot)
-        if (slots[static_cast<size_t>(slot)].mode == Mode::Closed) return slot;
+        if (!InTable(slot) || slots[static_cast<size_t>(slot)].mode == Mode::Closed) return slot;
     Raise(ERR_TOO_MANY_FILES);
 }
 
@@ -173,7 +179,7 @@ void PrintLine(int16_t slot, std::string_view text) {
 void PutBytes(int16_t slot, std::string_view bytes) { Append(OpenSlot(slot, Mode::Output), bytes); }
 
 void CloseSlot(int16_t slot) {
-    if (slot < 1 || slot > kSlotCount) return;
+    if (!InTable(slot)) return;
     Slot& s = slots[static_cast<size_t>(slot)];
     if (s.mode == Mode::Closed) return;
     const bool output = s.mode == Mode::Output;
@@ -193,7 +199,7 @@ void CloseSlot(int16_t slot) {
 }
 
 void CloseAll() {
-    for (int16_t slot = 1; slot <= kSlotCount; ++slot) CloseSlot(slot);
+    for (size_t slot = 1; slot < slots.size(); ++slot) CloseSlot(static_cast<int16_t>(slot));
 }
 
 } // namespace platform
