@@ -177,6 +177,30 @@ TEST(AdminUpdate, RealPasswordProgramStoresAHashLibcryptVerifies) {
     EXPECT_FALSE(data.ExchangeFilesLeft());
 }
 
+TEST(AdminUpdate, ALateAnswerForAnotherPasswordIsNotStored) {
+    DataFolder data;
+    data.WriteAccounts("");
+    // First the answer of an earlier, killed update's program (the hash of another
+    // password) lands, then this update's own.
+    const std::string makepass = MORVANE_TOOLS_DIR "/makepass";
+    data.InstallProgram("/bin/mkdir earlier && printf 'earlier password\\r\\n' > earlier/clear.txt\n"
+                        "(cd earlier && " + makepass + ") && /bin/mv earlier/encrypt.txt encrypt.txt\n"
+                        "/bin/sleep 0.5\n" + makepass + "\n");
+    const auto result = data.Post(FilledForm("fay", "her own").Body());
+    ASSERT_EQ(result.out, kConfirmation);
+    const std::string file = data.Accounts();
+    const std::string marker = "\r\nPassword=";
+    const size_t start = file.find(marker) + marker.size();
+    ASSERT_NE(start - marker.size(), std::string::npos) << file;
+    const std::string hash = file.substr(start, file.find('\r', start) - start);
+    const auto check = [&](const std::string& password) {
+        return testing_support::RunProcess({CHECKPASS, {hash}, {}, password + "\n"}).exitCode;
+    };
+    EXPECT_EQ(check("her own"), 0);
+    EXPECT_EQ(check("earlier password"), 1);
+    EXPECT_FALSE(data.ExchangeFilesLeft());
+}
+
 TEST(AdminUpdate, InputThatWouldChangeTheFilesStructureIsRefused) {
     const std::string nameError =
         "Error: 5 - The account name is empty, only blanks, or holds &quot;]&quot;, a line break or a NUL "
