@@ -237,18 +237,23 @@ run_cgi() {
   cgi_pid=$!
 }
 
-# How long an uncut update takes, with and without a password.
-slowest=0
-for tag in calibrate1 calibrate2; do
-  form_body acct1 "$tag" "$([ "$tag" = calibrate1 ] && echo pw)" >"$work/body"
-  started=$(now_ms)
-  run_cgi "$work/body" "$work/out"
-  wait "$cgi_pid" || true
-  took=$(( $(now_ms) - started ))
-  [ "$took" -gt "$slowest" ] && slowest=$took
-done
-window=$(( slowest * 5 / 4 + 1 ))
-echo "      an uncut update takes up to $slowest ms; kills fall within 0-$window ms"
+# How long an uncut update takes, with a password and without: kills fall
+# anywhere from the start to a little after the end.
+uncut_ms() { # uncut_ms PASSWORD: the slowest of three uncut updates, in ms
+  local n started took slowest=0
+  for n in 1 2 3; do
+    form_body acct1 "calibrate$n" "$1" >"$work/body"
+    started=$(now_ms)
+    run_cgi "$work/body" "$work/out"
+    wait "$cgi_pid" || true
+    took=$(( $(now_ms) - started ))
+    [ "$took" -gt "$slowest" ] && slowest=$took
+  done
+  echo "$slowest"
+}
+window_with=$(( $(uncut_ms pw) * 11 / 10 + 1 ))
+window_without=$(( $(uncut_ms "") * 11 / 10 + 1 ))
+echo "      kills fall within 0-$window_with ms of an update with a password, 0-$window_without ms without"
 
 runs=0
 crash_failed=0
@@ -269,7 +274,8 @@ while [ "$runs" -lt "$crash_runs" ] && [ $(( $(now_ms) - loop_started )) -lt $((
   before_password=$(password_of "$work/before.ini" "$name")
 
   delay=$(( RANDOM * 32768 + RANDOM ))
-  delay=$(( delay % window ))
+  if [ -n "$password" ]; then delay=$(( delay % window_with )); else delay=$(( delay % window_without )); fi
+  rm -f "$work/out" # a run killed before it opened its output leaves none
   run_cgi "$work/body" "$work/out"
   [ "$delay" -gt 0 ] && sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
   kill -KILL "$cgi_pid" 2>/dev/null || true
@@ -286,7 +292,7 @@ while [ "$runs" -lt "$crash_runs" ] && [ $(( $(now_ms) - loop_started )) -lt $((
     if [ "$now_keys" = "$before_keys" ] && [ "$now_password" = "$before_password" ] &&
        [ "$now_sections" = "$sections" ]; then
       kept_before=$((kept_before + 1))
-      if grep -q 'Add/Update is complete' "$work/out"; then problem="confirmed, yet the account is as before"; fi
+      if grep -qs 'Add/Update is complete' "$work/out"; then problem="confirmed, yet the account is as before"; fi
     elif [ "$now_keys" = "$(expected_keys "$tag")" ]; then
       reached_after=$((reached_after + 1))
       sections=$now_sections
@@ -311,7 +317,7 @@ while [ "$runs" -lt "$crash_runs" ] && [ $(( $(now_ms) - loop_started )) -lt $((
 done
 took=$(( $(now_ms) - loop_started ))
 echo "      $runs runs in $took ms: $kept_before killed before the replacement, $reached_after after it;"
-echo "      $temps_left left a temporary file behind"
+echo "      $temps_left left a temporary file behind for the next one to clear"
 check "$runs killed runs (at least $crash_runs within $crash_seconds s) each left every account whole" \
   test "$runs" -ge "$crash_runs" -a "$crash_failed" = 0
 
