@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cctype>
 #include <filesystem>
@@ -330,6 +332,19 @@ TEST(AdminUpdate, FailedWriteReportsTheErrorAndLeavesTheFileAsItWas) {
     EXPECT_NE(result.out.find("<b>Function:</b>" + kStage + "<br>"), std::string::npos) << result.out;
     EXPECT_EQ(data.Accounts(), before);
     EXPECT_FALSE(data.ExchangeFilesLeft());
+}
+
+TEST(AdminUpdate, ANewAccountFileIsWritableByItsOwnerOnlyWhateverTheUmask) {
+    DataFolder data;
+    const std::string body = FilledForm("una", "").Body();
+    const auto result = data.Run({"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded",
+                                  "CONTENT_LENGTH=" + std::to_string(body.size())},
+                                 body, "/bin/sh", {"-c", "umask 000; exec \"$0\"", MORVANE_EXE});
+    ASSERT_EQ(result.out, kConfirmation);
+    EXPECT_EQ(data.Accounts(), FilledSection("una", ""));
+    struct stat info {};
+    ASSERT_EQ(::stat(data.AccountFilePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
 TEST(AdminUpdate, ConcurrentUpdatesOfOneAccountLeaveOneSubmissionWhole) {

@@ -3,13 +3,14 @@
 #   1. through lighttpd: 50 updates of distinct accounts, each with its own
 #      password, and 20 updates of one shared account, all posted at once,
 #      with menus requested meanwhile;
+#   1b. updates whose client gives up at random moments (lighttpd then stops the program);
 #   2. full disk and read-only account folder (tmpfs mounts; skipped when
 #      mounting is impossible), then a new account file under a careless umask;
 #   3. updates killed with SIGKILL at random moments, run after run;
 #   4. a killed update whose password program answers after the next update began.
 #
 # Usage: stress_test.sh BUILD_DIR   (MorvaneWWW.exe, tools/makepass, tests/checkpass)
-# Settings: CRASH_RUNS (default 200) and CRASH_SECONDS (default 100) bound the
+# Settings: CRASH_RUNS (default 200) and CRASH_SECONDS (default 150) bound the
 # crash loop; it fails when the time runs out before CRASH_RUNS runs.
 set -euo pipefail
 export LC_ALL=C
@@ -19,9 +20,10 @@ source "$here/../server/server_lib.sh"
 source "$here/stress_lib.sh"
 
 crash_runs=${CRASH_RUNS:-200}
-crash_seconds=${CRASH_SECONDS:-100}
+crash_seconds=${CRASH_SECONDS:-150}
 
 work=$(mktemp -d /tmp/morvane-stress-XXXXXX)
+chmod go+x "$work" # the data folder inside must be reachable by the server's user
 mounted=()
 cleanup() {
   local point
@@ -157,6 +159,50 @@ done
 check "all $menus menus requested during the burst parse and list every earlier account" test "$complete" = "$menus" -a "$menus" -gt 0
 check "no temporary file and no exchange file left" test "$(profile_temps "$ftp")$(exchange_files "$exchange")" = 00
 burst_requests=$(( ${#jobs_list[@]} + menus ))
+
+# ---------------------------------------------------------------------------
+echo "== 1b. updates abandoned by their client at random moments"
+# settle: waits (at most 10 s) until lighttpd has no program running.
+settle() {
+  local n
+  for n in $(seq 1 200); do
+    pgrep -P "$SERVER_PID" >/dev/null || return 0
+    sleep 0.05
+  done
+  return 1
+}
+abandoned=0
+kept=0
+changed=0
+for n in $(seq 1 30); do
+  name=old$(printf '%02d' $(( n % 25 + 1 )))
+  cp "$accounts" "$work/before.ini"
+  before_keys=$(section_keys "$work/before.ini" "$name")
+  before_password=$(password_of "$work/before.ini" "$name")
+  if ! curl -s --max-time "0.$(printf '%03d' $(( RANDOM % 400 + 1 )))" -u "$SERVER_USER:$SERVER_PASSWORD" \
+       --data-raw "$(form_body "$name" "gone$n" "pw-gone$n")" -o /dev/null "$exe"; then
+    abandoned=$((abandoned + 1))
+  fi
+  settle || { fail "the program of abandoned update $n still runs after 10 s"; break; }
+  now_keys=$(section_keys "$accounts" "$name")
+  if ! now_sections=$(section_count "$accounts"); then
+    fail "after abandoned update $n the account file does not parse: $now_sections"; break
+  elif ! cmp -s <(without_section "$work/before.ini" "$name") <(without_section "$accounts" "$name"); then
+    fail "abandoned update $n changed other accounts"; break
+  elif [ "$now_keys" = "$before_keys" ] && [ "$(password_of "$accounts" "$name")" = "$before_password" ]; then
+    kept=$((kept + 1))
+  elif [ "$now_keys" = "$(expected_keys "gone$n")" ] && checkpass "$(password_of "$accounts" "$name")" "pw-gone$n"; then
+    changed=$((changed + 1))
+  else
+    fail "abandoned update $n left $name neither as before nor as submitted"; break
+  fi
+done
+echo "      $abandoned of 30 updates abandoned by the client: $kept accounts as before, $changed as submitted"
+check "30 updates abandoned at random moments each left every account whole" test $((kept + changed)) = 30
+page=$(curl -s --max-time 60 -u "$SERVER_USER:$SERVER_PASSWORD" --data-raw "$(form_body old01 settled pw-settled)" "$exe")
+check "the next update goes through" grep -q 'Add/Update is complete' <<<"$page"
+check "  and leaves no temporary file and no exchange file behind" \
+  test "$(profile_temps "$ftp")$(exchange_files "$exchange")" = 00
 
 # ---------------------------------------------------------------------------
 echo "== 2. a full disk and a read-only account folder"
