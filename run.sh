@@ -5,6 +5,8 @@
 # Settings (environment): PORT (default 8080), MORVANE_DATA (default ./data).
 set -euo pipefail
 cd "$(dirname "$0")"
+# Nothing made from here on (data folder, logs, what the program writes) is writable by others.
+umask 022
 
 scripts/install-deps.sh
 

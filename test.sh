@@ -11,7 +11,10 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && ctest --output-on-failure)
 
-# The program behind the real web server, then in a real browser.
+# The program behind the real web server.
 tests/server/server_test.sh "$build"
+# Under load and faults: concurrent updates, killed updates, a full disk, a read-only folder.
+tests/stress/stress_test.sh "$build"
+# In a real browser.
 tests/browser/run_browser_test.sh "$build"
 fuzz/run-brief.sh # every fuzz target briefly (clang, separate build in build/fuzz); fails on a finding

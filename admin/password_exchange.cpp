@@ -6,6 +6,9 @@
 #include "platform/paths.h"
 #include "platform/program_start.h"
 
+#include <crypt.h>
+
+#include <memory>
 #include <thread>
 
 namespace admin {
@@ -29,6 +32,17 @@ bool PollUntil(Clock::time_point deadline, Ready&& ready) {
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(PollPause);
     }
+}
+
+// False when `answer` is a hash in modular crypt form ("$id$...") of some
+// other password than `password`. An answer in a form libcrypt does not know
+// cannot be checked and counts as the program's own.
+bool AnswersFor(std::string_view password, const std::string& answer) {
+    if (!answer.starts_with('$')) return true;
+    const auto work = std::make_unique<crypt_data>();
+    const std::string clear(password);
+    const char* hash = ::crypt_rn(clear.c_str(), answer.c_str(), work.get(), static_cast<int>(sizeof(crypt_data)));
+    return hash == nullptr || answer == hash;
 }
 
 void RemoveIfNamed(std::string_view path, std::string_view name) {
@@ -62,19 +76,28 @@ std::string PasswordExchange::Encrypt(std::string_view password) {
     platform::StartProgram(PasswordProgram, platform::WINDOW_NORMAL);
 
     const Clock::time_point deadline = Clock::now() + PasswordProgramWait;
-    if (!PollUntil(deadline, [] { return platform::Dir(EncryptFile) == "encrypt.txt"; }))
-        NoAnswer("made no encrypt.txt within " + std::to_string(PasswordProgramWait.count()) + " seconds");
-    if (!PollUntil(deadline, [] { return platform::FileLen(EncryptFile) > CompleteLength; }))
-        NoAnswer("left encrypt.txt incomplete for " + std::to_string(PasswordProgramWait.count()) + " seconds");
+    const std::string seconds = std::to_string(PasswordProgramWait.count());
+    bool foreignAnswer = false;
+    for (;;) {
+        if (!PollUntil(deadline, [] { return platform::Dir(EncryptFile) == "encrypt.txt"; }))
+            NoAnswer(foreignAnswer ? "answered only for another password within " + seconds + " seconds"
+                                   : "made no encrypt.txt within " + seconds + " seconds");
+        if (!PollUntil(deadline, [] { return platform::FileLen(EncryptFile) > CompleteLength; }))
+            NoAnswer("left encrypt.txt incomplete for " + seconds + " seconds");
 
-    const int16_t in = platform::FreeFile();
-    platform::OpenForInput(in, EncryptFile);
-    std::string encrypted;
-    platform::LineInput(in, encrypted);
-    platform::CloseSlot(in);
-    // An empty first line would leave the old password in place while the page reported success.
-    if (encrypted.empty()) NoAnswer("answered an empty first line in encrypt.txt");
-    return encrypted;
+        const int16_t in = platform::FreeFile();
+        platform::OpenForInput(in, EncryptFile);
+        std::string encrypted;
+        platform::LineInput(in, encrypted);
+        platform::CloseSlot(in);
+        // An empty first line would leave the old password in place while the page reported success.
+        if (encrypted.empty()) NoAnswer("answered an empty first line in encrypt.txt");
+        if (AnswersFor(password, encrypted)) return encrypted;
+        // The late answer of a program started by an earlier update that was killed or
+        // gave up waiting: storing it would give this account that update's password.
+        foreignAnswer = true;
+        RemoveIfNamed(EncryptFile, "encrypt.txt");
+    }
 }
 
 } // namespace admin

@@ -33,8 +33,10 @@ public:
     PasswordExchange& operator=(const PasswordExchange&) = delete;
 
     // Has the password program encrypt `password`; answers the first line of
-    // its encrypt.txt. Raises a Failure when the program gives no answer
-    // within PasswordProgramWait, or an empty one.
+    // its encrypt.txt. An answer in modular crypt form that libcrypt finds to
+    // be the hash of another password (a late answer to an earlier update) is
+    // removed and the wait goes on. Raises a Failure when the program gives no
+    // answer of its own within PasswordProgramWait, or an empty one.
     std::string Encrypt(std::string_view password);
 
 private:

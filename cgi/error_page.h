@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 
+#include <exception>
 #include <new>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ decltype(auto) Guarded(std::string_view label, Body&& body) {
         ReportFailure(label, failure);
     } catch (const std::bad_alloc&) {
         ReportFailure(label, platform::Failure(platform::ERR_OUT_OF_MEMORY));
+    } catch (const std::exception&) {
+        // A standard-library call refused its arguments (a position out of range and the like).
+        ReportFailure(label, platform::Failure(platform::ERR_INVALID_ARGUMENT));
     }
 }
 

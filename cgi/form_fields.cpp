@@ -5,7 +5,12 @@
 #include "cgi/text.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace cgi {
 
@@ -13,32 +18,168 @@ CountedTable<NameValue> FormFields;
 
 namespace {
 
-// Where each name stands in FormFields: by its exact spelling (for merging
-// repeated names) and lowercased (the first entry that answers a look-up).
-// They keep decoding and look-ups linear in the size of the input.
-std::unordered_map<std::string, int16_t> exactIndex;
-std::unordered_map<std::string, int16_t> foldedIndex;
-
 constexpr size_t kReadChunk = 1 << 16;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Spreads a name's hash over all bits under a seed drawn once per run, so
+// that names chosen to share their low hash bits (and so one run of slots)
+// cannot make storing fields quadratic.
+size_t Scatter(size_t hash) {
+    static const uint64_t seed = [] {
+        std::random_device source;
+        return (static_cast<uint64_t>(source()) << 32) ^ source();
+    }();
+    uint64_t x = static_cast<uint64_t>(hash) ^ seed;
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return static_cast<size_t>(x);
+}
+
+// Where names stand in FormFields, so that storing a field and looking one up
+// cost the same however many fields there are. Open addressing over positions
+// (0 marks a free slot), each slot keeping its name's hash so that growing
+// never hashes a name again. The names themselves stay in FormFields.
+class NameIndex {
+public:
+    explicit NameIndex(bool folded) : folded_(folded) {}
+
+    size_t Hash(std::string_view name) const {
+        return Scatter(folded_ ? std::hash<std::string>{}(LowerCase(name)) : std::hash<std::string_view>{}(name));
+    }
+
+    // The position of the entry answering `name`, 0 when there is none.
+    int16_t Find(std::string_view name, size_t hash) const {
+        if (slots_.empty()) return 0;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.position == 0) return 0;
+            if (slot.hash == hash && Same(FormFields[slot.position].Name, name)) return slot.position;
+        }
+    }
+
+    // Records `position`, whose name has `hash` and is not in the index yet.
+    void Insert(size_t hash, int16_t position) {
+        if ((used_ + 1) * 2 > slots_.size()) Grow();
+        Place(Slot{hash, position});
+        ++used_;
+    }
+
+    size_t Used() const { return used_; }
+
+    void Clear() {
+        slots_.clear();
+        used_ = 0;
+    }
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        int16_t position = 0;
+    };
+
+    bool Same(std::string_view stored, std::string_view name) const {
+        return folded_ ? EqualsIgnoringAsciiCase(stored, name) : stored == name;
+    }
+
+    void Place(Slot slot) {
+        const size_t mask = slots_.size() - 1;
+        size_t i = slot.hash & mask;
+        while (slots_[i].position != 0) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+
+    void Grow() {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(16, slots_.size() * 2)));
+        for (const Slot& slot : old)
+            if (slot.position != 0) Place(slot);
+    }
+
+    bool folded_;
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+};
+
+// Exact spelling: merging repeated names. Kept up to date by StoreField.
+NameIndex exactIndex(false);
+// Lowercased: look-ups, first entry wins. Brought up to date by the first
+// look-up after fields were added, so decoding never pays for it.
+NameIndex foldedIndex(true);
+int16_t foldedUpTo = 0;
+
+// The table may have been emptied without ClearFormFields; the indexes follow it.
+void FollowTable() {
+    if (exactIndex.Used() > static_cast<size_t>(FormFields.Count())) {
+        exactIndex.Clear();
+        foldedIndex.Clear();
+        foldedUpTo = 0;
+    }
 }
 
 const NameValue* FindFolded(std::string_view name) {
-    const auto found = foldedIndex.find(LowerCase(name));
-    return found == foldedIndex.end() ? nullptr : &FormFields[found->second];
+    FollowTable();
+    for (; foldedUpTo < FormFields.Count(); ++foldedUpTo) {
+        const int16_t position = static_cast<int16_t>(foldedUpTo + 1);
+        const std::string_view stored = FormFields[position].Name;
+        const size_t hash = foldedIndex.Hash(stored);
+        if (foldedIndex.Find(stored, hash) == 0) foldedIndex.Insert(hash, position);
+    }
+    const int16_t position = foldedIndex.Find(name, foldedIndex.Hash(name));
+    return position == 0 ? nullptr : &FormFields[position];
+}
+
+constexpr std::array<int8_t, 256> kHexValue = [] {
+    std::array<int8_t, 256> table{};
+    table.fill(-1);
+    for (int d = 0; d < 10; ++d) table[static_cast<size_t>('0' + d)] = static_cast<int8_t>(d);
+    for (int d = 0; d < 6; ++d) {
+        table[static_cast<size_t>('a' + d)] = static_cast<int8_t>(10 + d);
+        table[static_cast<size_t>('A' + d)] = static_cast<int8_t>(10 + d);
+    }
+    return table;
+}();
+
+int HexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
+
+void StoreDecodedField(std::string_view name, std::string&& value) {
+    Guarded("StoreField", [&] {
+        FollowTable();
+        const size_t hash = exactIndex.Hash(name);
+        if (const int16_t position = exactIndex.Find(name, hash); position != 0) {
+            std::string& merged = FormFields[position].Value;
+            if (merged.empty() || merged.back() != '"') {
+                merged.insert(merged.begin(), '"');
+                merged += '"';
+            }
+            merged += ",\"";
+            merged += value;
+            merged += '"';
+            return;
+        }
+        FormFields.Append(NameValue{std::string(name), std::move(value)});
+        exactIndex.Insert(hash, FormFields.Count());
+    });
 }
 
 } // namespace
 
 void ClearFormFields() {
     FormFields.Clear();
-    exactIndex.clear();
-    foldedIndex.clear();
+    exactIndex.Clear();
+    foldedIndex.Clear();
+    foldedUpTo = 0;
 }
 
 void GetURLEncodedInut() {
@@ -74,7 +215,7 @@ void ParseQueryString(std::string_view text) {
             }
             const size_t equals = pair.find('=');
             if (equals == std::string_view::npos) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-            if (equals + 1 < pair.size()) StoreField(pair.substr(0, equals), Unescape(pair.substr(equals + 1)));
+            if (equals + 1 < pair.size()) StoreDecodedField(pair.substr(0, equals), Unescape(pair.substr(equals + 1)));
         }
     });
 }
@@ -82,23 +223,26 @@ void ParseQueryString(std::string_view text) {
 std::string Unescape(std::string_view text) {
     return Guarded("Unescape", [&] {
         // Blanks are made before escapes are decoded, so "%2B" stays a "+".
-        std::string result;
-        result.reserve(text.size());
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
+        std::string result(text.size(), '\0');
+        char* out = result.data();
+        const char* in = text.data();
+        const char* const end = in + text.size();
+        while (in != end) {
+            const char c = *in++;
             if (c == '+') {
-                result += ' ';
+                *out++ = ' ';
             } else if (c != '%') {
-                result += c;
+                *out++ = c;
             } else {
-                if (text.size() - i < 3) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-                const int high = HexDigit(text[i + 1]);
-                const int low = HexDigit(text[i + 2]);
-                if (high < 0 || low < 0) platform::Raise(platform::ERR_TYPE_MISMATCH);
-                result += static_cast<char>(high * 16 + low);
-                i += 2;
+                if (end - in < 2) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+                const int high = HexValue(in[0]);
+                const int low = HexValue(in[1]);
+                if ((high | low) < 0) platform::Raise(platform::ERR_TYPE_MISMATCH);
+                *out++ = static_cast<char>(high * 16 + low);
+                in += 2;
             }
         }
+        result.resize(static_cast<size_t>(out - result.data()));
         return result;
     });
 }
@@ -124,23 +268,7 @@ std::string Escape(std::string_view text) {
     });
 }
 
-void StoreField(std::string_view name, std::string_view value) {
-    Guarded("StoreField", [&] {
-        std::string key(name);
-        if (const auto found = exactIndex.find(key); found != exactIndex.end()) {
-            std::string& merged = FormFields[found->second].Value;
-            if (merged.empty() || merged.back() != '"') merged = '"' + merged + '"';
-            merged += ",\"";
-            merged += value;
-            merged += '"';
-            return;
-        }
-        FormFields.Append(NameValue{key, std::string(value)});
-        const int16_t position = FormFields.Count();
-        foldedIndex.try_emplace(LowerCase(name), position);
-        exactIndex.emplace(std::move(key), position);
-    });
-}
+void StoreField(std::string_view name, std::string_view value) { StoreDecodedField(name, std::string(value)); }
 
 std::string GetSmallField(std::string_view name) {
     return Guarded("GetSmallField", [&] {

@@ -2,7 +2,12 @@
 #include "cgi/run.h"
 #include "platform/environment.h"
 
+#include <sys/stat.h>
+
 int main(int argc, char** argv) {
+    // Whatever umask the web server passes on, files this program (and the
+    // password program it starts) creates are never writable by group or others.
+    ::umask(::umask(0) | S_IWGRP | S_IWOTH);
     platform::RecordCommandLine(argc, argv);
     return cgi::Run();
 }

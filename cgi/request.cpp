@@ -53,16 +53,18 @@ void StoreIntoRequest(const std::string& upperName, std::string_view value) {
 
 void GetEnvironmentVariables() {
     Guarded("GetEnvironmentVariables", [] {
-        for (int16_t n = 1;; ++n) {
+        // The entries are numbered by a 16-bit count: a 32768th entry is an
+        // overflow, never a wrap.
+        for (int32_t n = 1;; ++n) {
             const std::string entry = platform::EnvironmentEntry(n);
             if (entry.empty()) break;
+            if (n > std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
             const size_t equals = entry.find('=');
             if (equals == std::string::npos) platform::Raise(platform::ERR_INVALID_ARGUMENT);
             const std::string_view name = std::string_view(entry).substr(0, equals);
             const std::string_view value = std::string_view(entry).substr(equals + 1);
             StoreHeader(name, value);
             StoreIntoRequest(UpperCase(name), value);
-            if (n == std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
         }
     });
 }

@@ -45,6 +45,8 @@ int Serve() {
         ReportStageFailure(failure);
     } catch (const std::bad_alloc&) {
         ReportStageFailure(platform::Failure(platform::ERR_OUT_OF_MEMORY));
+    } catch (const std::exception&) {
+        ReportStageFailure(platform::Failure(platform::ERR_INVALID_ARGUMENT));
     }
 }
 

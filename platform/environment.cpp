@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 extern char** environ;
 
@@ -13,20 +14,33 @@ namespace platform {
 namespace {
 std::string commandLine;
 
-std::string ExecutablePath() {
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return {};
-    return std::string(buffer, static_cast<size_t>(length));
+// The entries as they stood when entry 1 was last asked for: a caller walks
+// the environment from 1 upwards, and each step then costs the same however
+// long the environment is.
+std::vector<std::string> snapshot;
+bool haveSnapshot = false;
+
+void TakeSnapshot() {
+    snapshot.clear();
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) snapshot.emplace_back(*entry);
+    haveSnapshot = true;
+}
+
+// The running executable's absolute Linux path (links resolved); read once.
+const std::string& ExecutablePath() {
+    static const std::string path = [] {
+        char buffer[PATH_MAX];
+        const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        return length <= 0 ? std::string() : std::string(buffer, static_cast<size_t>(length));
+    }();
+    return path;
 }
 } // namespace
 
 std::string EnvironmentEntry(int32_t n) {
-    if (n < 1 || environ == nullptr) return {};
-    for (int32_t i = 1; environ[i - 1] != nullptr; ++i) {
-        if (i == n) return environ[i - 1];
-    }
-    return {};
+    if (n == 1 || !haveSnapshot) TakeSnapshot();
+    if (n < 1 || static_cast<size_t>(n) > snapshot.size()) return {};
+    return snapshot[static_cast<size_t>(n - 1)];
 }
 
 void RecordCommandLine(int argc, char** argv) {
@@ -40,7 +54,7 @@ void RecordCommandLine(int argc, char** argv) {
 std::string CommandLine() { return commandLine; }
 
 std::string ExeFolder() {
-    const std::string path = ExecutablePath();
+    const std::string& path = ExecutablePath();
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return "C:\\";
     return WindowsFormOf(slash == 0 ? std::string("/") : path.substr(0, slash));

@@ -6,7 +6,9 @@
 
 namespace platform {
 
-// The n-th entry (1-based) of the environment, "name=value"; "" past the last one.
+// The n-th entry (1-based) of the environment, "name=value"; "" past the last
+// one. Entries are numbered as the environment stood when entry 1 was last
+// asked for, so walking from 1 upwards is linear in the environment's length.
 std::string EnvironmentEntry(int32_t n);
 
 // main hands its arguments over once, before anything asks for CommandLine.

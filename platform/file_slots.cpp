@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -29,10 +30,15 @@ struct Slot {
     bool atEnd = false;
 };
 
-std::array<Slot, kSlotCount + 1> slots; // index 0 unused
+// Slot n is slots[n] (index 0 unused). The table grows to the highest slot
+// opened, so a run that opens two files touches two entries, not 255.
+std::vector<Slot> slots;
+
+bool InTable(int16_t slot) { return slot >= 1 && static_cast<size_t>(slot) < slots.size(); }
 
 Slot& SlotAt(int16_t slot) {
     if (slot < 1 || slot > kSlotCount) Raise(ERR_BAD_FILE_NAME);
+    if (!InTable(slot)) slots.resize(static_cast<size_t>(slot) + 1);
     return slots[static_cast<size_t>(slot)];
 }
 
@@ -46,7 +52,7 @@ void Attach(int16_t slot, Mode mode, int fd) {
     Slot& s = slots[static_cast<size_t>(slot)];
     s.mode = mode;
     s.fd = fd;
-    if (!s.buffer) s.buffer = std::make_unique<char[]>(kBufferSize);
+    if (!s.buffer) s.buffer = std::make_unique_for_overwrite<char[]>(kBufferSize); // no need to clear it
     s.begin = s.end = 0;
     s.atEnd = false;
 }
@@ -59,6 +65,11 @@ void Open(int16_t slot, std::string_view path, int flags, mode_t mode, Mode slot
     if (fd < 0) {
         if (errno == EISDIR) Raise(ERR_PATH_FILE_ACCESS);
         RaiseFromErrno(errno);
+    }
+    // Linux opens a folder for reading; Windows refuses it.
+    if (struct stat info {}; ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        Raise(ERR_PATH_FILE_ACCESS);
     }
     if ((flags & O_CREAT) != 0) NoteCreated(linuxPath);
     Attach(slot, slotMode, fd);
@@ -116,7 +127,7 @@ bool Refill(Slot& s) {
 
 int16_t FreeFile() {
     for (int16_t slot = 1; slot <= kSlotCount; ++slot)
-        if (slots[static_cast<size_t>(slot)].mode == Mode::Closed) return slot;
+        if (!InTable(slot) || slots[static_cast<size_t>(slot)].mode == Mode::Closed) return slot;
     Raise(ERR_TOO_MANY_FILES);
 }
 
@@ -169,7 +180,7 @@ void PrintLine(int16_t slot, std::string_view text) {
 void PutBytes(int16_t slot, std::string_view bytes) { Append(OpenSlot(slot, Mode::Output), bytes); }
 
 void CloseSlot(int16_t slot) {
-    if (slot < 1 || slot > kSlotCount) return;
+    if (!InTable(slot)) return;
     Slot& s = slots[static_cast<size_t>(slot)];
     if (s.mode == Mode::Closed) return;
     const bool output = s.mode == Mode::Output;
@@ -189,7 +200,7 @@ void CloseSlot(int16_t slot) {
 }
 
 void CloseAll() {
-    for (int16_t slot = 1; slot <= kSlotCount; ++slot) CloseSlot(slot);
+    for (size_t slot = 1; slot < slots.size(); ++slot) CloseSlot(static_cast<int16_t>(slot));
 }
 
 } // namespace platform

@@ -122,6 +122,8 @@ std::string MapPath(std::string_view windowsPath) {
     }
 
     std::string path = DrivesRoot() + '/' + drive;
+    // A drive without its folder is a missing folder like any other.
+    if (!IsFolder(path)) Raise(ERR_PATH_NOT_FOUND);
     for (size_t i = 0; i < components.size(); ++i) {
         const std::string_view component = components[i];
         if (component == "." || component == "..") Raise(ERR_PATH_NOT_FOUND);

@@ -13,8 +13,8 @@ namespace platform {
 // The folder that holds the drive folders: $MORVANE_ROOT, or the default fixed at build time.
 std::string DrivesRoot();
 
-// The Linux path for a Windows path. Every component but the last must exist
-// as a folder (else ERR_PATH_NOT_FOUND); the last keeps the spelling given when
+// The Linux path for a Windows path. The drive's folder and every component
+// but the last must exist as folders (else ERR_PATH_NOT_FOUND); the last keeps the spelling given when
 // nothing on disk matches it. A path that is empty or holds a NUL byte is
 // ERR_BAD_FILE_NAME.
 std::string MapPath(std::string_view windowsPath);

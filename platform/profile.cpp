@@ -6,6 +6,7 @@
 #include "platform/profile_document.h"
 #include "platform/profile_testing.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,6 +226,36 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// True when `name` is that of a temporary file made for `fileName` by
+// TemporaryFile: "<fileName>.<pid>.<n>.tmp".
+bool IsTemporaryName(std::string_view name, std::string_view fileName) {
+    if (!name.starts_with(fileName) || !name.ends_with(".tmp")) return false;
+    std::string_view middle = name.substr(fileName.size(), name.size() - fileName.size() - 4); // ".<pid>.<n>"
+    for (int part = 0; part < 2; ++part) {
+        if (!middle.starts_with('.')) return false;
+        middle.remove_prefix(1);
+        const size_t digits = std::min(middle.find_first_not_of("0123456789"), middle.size());
+        if (digits == 0) return false;
+        middle.remove_prefix(digits);
+    }
+    return middle.empty();
+}
+
+// Removes the temporary files a writer killed before its rename left beside
+// `target`. Only the holder of the file's lock makes one, so under the lock
+// every one found belongs to a writer that is gone. Best effort: they only
+// take up room.
+void RemoveLeftTemporaries(const std::string& target) {
+    struct CloseFolder {
+        void operator()(DIR* folder) const { ::closedir(folder); }
+    };
+    const std::unique_ptr<DIR, CloseFolder> folder(::opendir(FolderOf(target).c_str()));
+    if (!folder) return;
+    const std::string fileName = target.substr(target.rfind('/') + 1);
+    while (const dirent* entry = ::readdir(folder.get()))
+        if (IsTemporaryName(entry->d_name, fileName)) (void)::unlinkat(::dirfd(folder.get()), entry->d_name, 0);
+}
+
 // Writes the planned content beside `target` and moves it into place.
 void Replace(const std::string& target, const struct stat* old, const ini::Document& document, const ini::Splice& splice) {
     TemporaryFile temporary(target, old != nullptr);
@@ -256,6 +287,7 @@ void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_vi
 
     const std::string target = ResolveLink(MapPath(file));
     ExclusiveLock lock(target + ".lock");
+    RemoveLeftTemporaries(target);
 
     // Read afresh under the lock: what another writer just replaced must be the
     // base of this write. A cached copy goes first, so that only one is held.

@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   chromium
   nodejs npm
-  hyperfine valgrind curl time
+  hyperfine valgrind curl time procps
 )
 
 missing=()

@@ -17,7 +17,14 @@
 # The executables are copied afresh every time; the configuration, the
 # accounts and the credentials are made only when missing, so what an
 # administrator changed stays.
+#
+# Run as root, it has lighttpd give up root for the user MORVANE_SERVER_USER
+# (default www-data) before serving, so the program runs as that user too.
+# That user gets the folders the program writes in (the account folder, the
+# exchange folder, the upload folder) and reads htpasswd through its group;
+# the executables, the configuration and credentials.txt stay root's.
 set -euo pipefail
+umask 022
 
 if [ $# -ne 3 ]; then
   echo "usage: $0 DATA BUILD_DIR PORT" >&2
@@ -40,6 +47,17 @@ fi
 case "$data" in
   *[\"\\\|]*) echo "the data folder's path may not hold '\"', '\\' or '|': $data" >&2; exit 2 ;;
 esac
+
+server_user=
+if [ "$(id -u)" = 0 ]; then
+  server_user=${MORVANE_SERVER_USER:-www-data}
+  if ! server_group=$(id -gn "$server_user" 2>/dev/null); then
+    echo "lighttpd must not serve as root, and the user '$server_user' to serve as does not exist" >&2
+    echo "(set MORVANE_SERVER_USER to another unprivileged user)" >&2
+    exit 2
+  fi
+fi
+as_server_user() { setpriv --reuid="$server_user" --regid="$server_group" --clear-groups "$@"; }
 
 root=$data/root
 docroot=$root/c/inetpub/wwwroot
@@ -79,9 +97,32 @@ if [ ! -s "$data/htpasswd" ] || [ ! -s "$data/credentials.txt" ]; then
 fi
 chmod 0600 "$data/credentials.txt" "$data/htpasswd"
 
+if [ -n "$server_user" ]; then
+  # A fresh temporary data folder is root's alone: let the server user through (not list it).
+  as_server_user test -x "$data" || chmod go+x "$data"
+  # lighttpd opens its error log after giving up root.
+  chown "$server_user:$server_group" "$root/d/ftp" "$root/c/morvanewww" "$root/c/temp" "$data/logs"
+  for file in "$root/d/ftp/morvane.ini" "$root/d/ftp/morvane.ini.lock" "$root/c/morvanewww/exchange.lck" \
+              "$data/logs/error.log" \
+              "$root/c/morvanewww/clear.txt" "$root/c/morvanewww/encrypt.txt"; do
+    if [ -e "$file" ]; then chown "$server_user:$server_group" "$file"; fi
+  done
+  chgrp "$server_group" "$data/htpasswd"
+  chmod 0640 "$data/htpasswd"
+  if ! as_server_user test -r "$data/htpasswd" -a -w "$root/d/ftp" -a -w "$root/c/morvanewww" \
+       -a -x "$docroot/cgi-bin/secure/MorvaneWWW.exe"; then
+    echo "the user '$server_user' cannot reach the data folder $data: make the folders above it searchable" >&2
+    exit 2
+  fi
+fi
+
 sed -e "s|@PORT@|$port|g" \
     -e "s|@DOCROOT@|$docroot|g" \
     -e "s|@ROOT@|$root|g" \
     -e "s|@LOGS@|$data/logs|g" \
     -e "s|@HTPASSWD@|$data/htpasswd|g" \
     "$source_dir/deploy/lighttpd.conf.in" > "$data/lighttpd.conf"
+if [ -n "$server_user" ]; then
+  printf '\n# Started as root, lighttpd serves (and runs the program) as this user.\nserver.username = "%s"\nserver.groupname = "%s"\n' \
+    "$server_user" "$server_group" >>"$data/lighttpd.conf"
+fi

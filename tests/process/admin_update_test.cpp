@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cctype>
 #include <filesystem>
@@ -177,6 +179,30 @@ TEST(AdminUpdate, RealPasswordProgramStoresAHashLibcryptVerifies) {
     EXPECT_FALSE(data.ExchangeFilesLeft());
 }
 
+TEST(AdminUpdate, ALateAnswerForAnotherPasswordIsNotStored) {
+    DataFolder data;
+    data.WriteAccounts("");
+    // First the answer of an earlier, killed update's program (the hash of another
+    // password) lands, then this update's own.
+    const std::string makepass = MORVANE_TOOLS_DIR "/makepass";
+    data.InstallProgram("/bin/mkdir earlier && printf 'earlier password\\r\\n' > earlier/clear.txt\n"
+                        "(cd earlier && " + makepass + ") && /bin/mv earlier/encrypt.txt encrypt.txt\n"
+                        "/bin/sleep 0.5\n" + makepass + "\n");
+    const auto result = data.Post(FilledForm("fay", "her own").Body());
+    ASSERT_EQ(result.out, kConfirmation);
+    const std::string file = data.Accounts();
+    const std::string marker = "\r\nPassword=";
+    const size_t start = file.find(marker) + marker.size();
+    ASSERT_NE(start - marker.size(), std::string::npos) << file;
+    const std::string hash = file.substr(start, file.find('\r', start) - start);
+    const auto check = [&](const std::string& password) {
+        return testing_support::RunProcess({CHECKPASS, {hash}, {}, password + "\n"}).exitCode;
+    };
+    EXPECT_EQ(check("her own"), 0);
+    EXPECT_EQ(check("earlier password"), 1);
+    EXPECT_FALSE(data.ExchangeFilesLeft());
+}
+
 TEST(AdminUpdate, InputThatWouldChangeTheFilesStructureIsRefused) {
     const std::string nameError =
         "Error: 5 - The account name is empty, only blanks, or holds &quot;]&quot;, a line break or a NUL "
@@ -306,6 +332,19 @@ TEST(AdminUpdate, FailedWriteReportsTheErrorAndLeavesTheFileAsItWas) {
     EXPECT_NE(result.out.find("<b>Function:</b>" + kStage + "<br>"), std::string::npos) << result.out;
     EXPECT_EQ(data.Accounts(), before);
     EXPECT_FALSE(data.ExchangeFilesLeft());
+}
+
+TEST(AdminUpdate, ANewAccountFileIsWritableByItsOwnerOnlyWhateverTheUmask) {
+    DataFolder data;
+    const std::string body = FilledForm("una", "").Body();
+    const auto result = data.Run({"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded",
+                                  "CONTENT_LENGTH=" + std::to_string(body.size())},
+                                 body, "/bin/sh", {"-c", "umask 000; exec \"$0\"", MORVANE_EXE});
+    ASSERT_EQ(result.out, kConfirmation);
+    EXPECT_EQ(data.Accounts(), FilledSection("una", ""));
+    struct stat info {};
+    ASSERT_EQ(::stat(data.AccountFilePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
 TEST(AdminUpdate, ConcurrentUpdatesOfOneAccountLeaveOneSubmissionWhole) {

@@ -65,6 +65,13 @@ check "  and not of another password" sh -c "! printf 'open sesam\n' | '$build/t
 check "  with the other keys as submitted" grep -q $'^Access1=D:\\\\ftp\\\\zoe,RL\r$' "$accounts"
 check "  leaving no exchange file" test ! -e "$exchange/clear.txt" -a ! -e "$exchange/encrypt.txt"
 
+if [ "$(id -u)" = 0 ]; then
+  check "started as root, lighttpd serves as www-data" test "$(ps -o user= -p "$SERVER_PID")" = www-data
+  check "  and runs the program as www-data (the exchange lock it made)" \
+    test "$(stat -c %U "$exchange/exchange.lck")" = www-data
+  check "  which reads htpasswd through its group only" test "$(stat -c '%a %G' "$SERVER_DATA/htpasswd")" = "640 www-data"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures server check(s) failed; server log:"
   cat "$SERVER_DATA/logs/"* || true

@@ -5,9 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +137,25 @@ TEST_F(ProfileWrite, ReplacementKeepsTheModeAndLeavesOnlyTheLockBehind) {
     EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not rewritten in place";
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_EQ(FolderListing(), "morvane.ini\nmorvane.ini.lock\n");
+}
+
+TEST_F(ProfileWrite, ClearsTheTemporaryFilesOfKilledWritersAndNothingElse) {
+    Put(Disk(), "[s]\r\nk=1\r\n");
+    // What writers killed between creating and renaming their temporary file leave.
+    for (const char* left : {"morvane.ini.4242.1.tmp", "morvane.ini.7.13.tmp"}) Put(Disk(left), "[s]\r\nk=");
+    // Names that only look alike belong to someone else.
+    const std::string others[] = {"morvane.ini.tmp",     "morvane.ini.1.tmp",    "morvane.ini.1.2.3.tmp",
+                                  "morvane.ini.x.2.tmp", "morvane.ini.1.2.tmpx", "morvane.ini..2.tmp",
+                                  "other.ini.1.2.tmp",   "xmorvane.ini.1.2.tmp"};
+    for (const std::string& other : others) Put(Disk(other), "keep");
+    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "2", kFile));
+    EXPECT_EQ(Get(Disk()), "[s]\r\nk=2\r\n");
+    std::vector<std::string> kept(std::begin(others), std::end(others));
+    kept.insert(kept.end(), {"morvane.ini", "morvane.ini.lock"});
+    std::sort(kept.begin(), kept.end());
+    std::string expected;
+    for (const std::string& name : kept) expected += name + "\n";
+    EXPECT_EQ(FolderListing(), expected);
 }
 
 TEST_F(ProfileWrite, ANewFileGetsTheUsualModeAndCrLf) {

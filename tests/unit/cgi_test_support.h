@@ -1,0 +1,194 @@
+// Shared set-up for tests of the request layer's routines: the run's state
+// cleared, standard output pointed at a memory file, the environment and the
+// drives folder replaced for the length of a test.
+#pragma once
+
+#include "cgi/accept_types.h"
+#include "cgi/error_page.h"
+#include "cgi/form_fields.h"
+#include "cgi/multipart.h"
+#include "cgi/output.h"
+#include "cgi/request.h"
+#include "platform/file_slots.h"
+#include "platform/std_io.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace cgi_test {
+
+// A memory file, read back from its start.
+class MemoryFile {
+public:
+    explicit MemoryFile(const std::string& content = "") : fd_(::memfd_create("morvane-test", MFD_CLOEXEC)) {
+        if (!content.empty() && ::write(fd_, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+            ADD_FAILURE() << "cannot fill memory file";
+        ::lseek(fd_, 0, SEEK_SET);
+    }
+    ~MemoryFile() { ::close(fd_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    int fd() const { return fd_; }
+
+    std::string Content() const {
+        std::string result;
+        char buffer[65536];
+        for (off_t offset = 0;;) {
+            const ssize_t got = ::pread(fd_, buffer, sizeof buffer, offset);
+            if (got <= 0) return result;
+            result.append(buffer, static_cast<size_t>(got));
+            offset += got;
+        }
+    }
+
+private:
+    int fd_;
+};
+
+// Replaces the process environment with `entries` ("name=value", or anything
+// else a parent could pass) until the object goes. Nothing may set or unset a
+// variable meanwhile.
+class ScopedEnvironment {
+public:
+    struct Raw {};
+    ScopedEnvironment(Raw, std::vector<std::string> entries) : entries_(std::move(entries)), saved_(environ) {
+        for (std::string& entry : entries_) pointers_.push_back(entry.data());
+        pointers_.push_back(nullptr);
+        environ = pointers_.data();
+    }
+    explicit ScopedEnvironment(const std::vector<std::pair<std::string, std::string>>& entries)
+        : ScopedEnvironment(Raw{}, Join(entries)) {}
+    ~ScopedEnvironment() { environ = saved_; }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    static std::vector<std::string> Join(const std::vector<std::pair<std::string, std::string>>& entries) {
+        std::vector<std::string> joined;
+        for (const auto& [name, value] : entries) joined.push_back(name + "=" + value);
+        return joined;
+    }
+
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
+    char** saved_;
+};
+
+// A fresh drives folder named by MORVANE_ROOT until the object goes.
+class ScopedDrives {
+public:
+    ScopedDrives() {
+        char name[] = "/tmp/morvane-drives-XXXXXX";
+        root_ = ::mkdtemp(name);
+        const char* old = std::getenv("MORVANE_ROOT");
+        hadOld_ = old != nullptr;
+        if (hadOld_) old_ = old;
+        ::setenv("MORVANE_ROOT", root_.c_str(), 1);
+        std::filesystem::create_directories(root_ + "/c");
+    }
+    ~ScopedDrives() {
+        if (hadOld_) ::setenv("MORVANE_ROOT", old_.c_str(), 1);
+        else ::unsetenv("MORVANE_ROOT");
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    ScopedDrives(const ScopedDrives&) = delete;
+    ScopedDrives& operator=(const ScopedDrives&) = delete;
+
+    const std::string& root() const { return root_; }
+
+    // Writes a file at a Linux path below the root, making its folders.
+    std::string Write(const std::string& relative, const std::string& content) const {
+        const std::string path = root_ + "/" + relative;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+private:
+    std::string root_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+inline std::string ReadLinuxFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The whole error page as the request layer writes it, header included.
+inline std::string ErrorPage(const std::string& exePath, const std::string& function, const std::string& info,
+                             bool withHeader = true) {
+    std::string page = withHeader ? "Content-type: text/html\r\n\r\n" : "";
+    page += "<html><head><title>Error in " + exePath + "</title>\r\n";
+    page += "<h1>Error in " + exePath + "</h1>\r\n";
+    page += "An internal error has occurred in " + exePath + ".<br>\r\n";
+    page += "<b>Function:</b>" + function + "<br>\r\n";
+    page += "<b>Error info:</b>" + info + "\r\n";
+    page += "<i>Please</i> note what you were doing when this problem occurred, \r\n";
+    page += "so we can identify and correct it.  Write down the Web page you were using, \r\n";
+    page += "any data you may have entered into a form or search box, and \r\n";
+    page += "anything else that may help us duplicate the problem.  Then contact \r\n";
+    page += "the administrator of this service.\r\n";
+    page += "</body></html>\r\n";
+    return page;
+}
+
+// The error-info text of the uniform handler for a failure under `label`.
+inline std::string FailureInfo(const std::string& label, int number, const std::string& description) {
+    return "<li>Function: " + label + "<li>Error: " + std::to_string(number) + " - " + description + "</ul>";
+}
+
+// Every test starts from the state of a fresh run, writing into a memory file.
+class CgiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cgi::StdOut = -1;
+        cgi::FlushOutput(); // whatever an earlier test left unwritten goes nowhere
+        cgi::StdOut = out_.fd();
+        cgi::StdIn = -1;
+        cgi::ResetErrorContext();
+        cgi::Request = cgi::RequestRecord{};
+        cgi::ExtraHeaders.Clear();
+        cgi::AcceptTypes.Clear();
+        cgi::ClearFormFields();
+        cgi::FileFields.Clear();
+        platform::SetReadSizeCap(0);
+    }
+
+    void TearDown() override {
+        cgi::StdOut = -1;
+        cgi::FlushOutput();
+        cgi::StdIn = -1;
+        platform::SetReadSizeCap(0);
+        platform::CloseAll();
+    }
+
+    // Everything written so far.
+    std::string Output() {
+        cgi::FlushOutput();
+        return out_.Content();
+    }
+
+    // The fields as (name, value) pairs in table order.
+    static std::vector<std::pair<std::string, std::string>> Fields() {
+        std::vector<std::pair<std::string, std::string>> result;
+        for (const cgi::NameValue& field : cgi::FormFields) result.emplace_back(field.Name, field.Value);
+        return result;
+    }
+
+    MemoryFile out_;
+};
+
+} // namespace cgi_test

@@ -1,0 +1,169 @@
+#include "cgi/error_page.h"
+#include "cgi/output.h"
+#include "cgi/request.h"
+#include "platform/clock.h"
+#include "tests/unit/cgi_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <regex>
+
+namespace {
+
+using cgi_test::CgiTest;
+using cgi_test::ErrorPage;
+using cgi_test::FailureInfo;
+
+class OutputTest : public CgiTest {};
+
+TEST_F(OutputTest, WritersAppendLineEndsOnlyForSend) {
+    cgi::SendB("abc");
+    cgi::Send("");
+    cgi::Send("x y");
+    cgi::SendB(std::string("\0\xff", 2));
+    EXPECT_EQ(Output(), std::string("abc\r\nx y\r\n\0\xff", 12));
+}
+
+TEST_F(OutputTest, HeaderIsWrittenOnce) {
+    EXPECT_FALSE(cgi::HeaderSent);
+    cgi::SendHeader();
+    cgi::SendHeader();
+    cgi::Send("body");
+    EXPECT_TRUE(cgi::HeaderSent);
+    EXPECT_EQ(Output(), "Content-type: text/html\r\n\r\nbody\r\n");
+}
+
+TEST_F(OutputTest, LargeOutputArrivesWholeAndInOrder) {
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        cgi::Send(line);
+        expected += line + "\r\n";
+    }
+    EXPECT_EQ(Output(), expected);
+}
+
+TEST_F(OutputTest, WebDateIsTheCurrentHttpDate) {
+    const std::time_t before = std::time(nullptr);
+    const std::string date = cgi::WebDate();
+    const std::time_t after = std::time(nullptr);
+    static const std::regex shape(
+        R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat), \d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d\d:\d\d:\d\d GMT)");
+    ASSERT_TRUE(std::regex_match(date, shape)) << date;
+    std::tm parsed{};
+    ASSERT_NE(::strptime(date.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parsed), nullptr);
+    const std::time_t when = ::timegm(&parsed);
+    EXPECT_GE(when, before);
+    EXPECT_LE(when, after);
+    char weekday[4];
+    std::strftime(weekday, sizeof weekday, "%a", &parsed);
+    EXPECT_EQ(date.substr(0, 3), weekday); // the day name agrees with the date
+    EXPECT_EQ(Output(), "");
+}
+
+TEST_F(OutputTest, ClockGivesUtcFields) {
+    const std::time_t now = std::time(nullptr);
+    const platform::SystemTime t = platform::GetSystemTime();
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    EXPECT_EQ(t.year, utc.tm_year + 1900);
+    EXPECT_EQ(t.month, utc.tm_mon + 1);
+    EXPECT_EQ(t.day, utc.tm_mday);
+    EXPECT_LT(t.milliseconds, 1000);
+}
+
+struct PageCase {
+    const char* name;
+    platform::Failure failure;
+    std::string expectedInfo;
+};
+
+class ErrorPageTest : public CgiTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(ErrorPageTest, FailureUnderALabelWritesTheWholePage) {
+    cgi::Request.ExePath = "C:\\cgi-bin\\MorvaneWWW.exe";
+    EXPECT_THROW(cgi::Guarded("GetSmallField", [&] { throw GetParam().failure; }), cgi::RunEnded);
+    EXPECT_EQ(Output(), ErrorPage("C:\\cgi-bin\\MorvaneWWW.exe", "GetSmallField", GetParam().expectedInfo));
+    EXPECT_EQ(cgi::ErrorFunction, "GetSmallField");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ErrorPageTest,
+    ::testing::Values(
+        PageCase{"UnknownFormField", platform::Failure(cgi::ERR_UNKNOWN_FORM_FIELD),
+                 "<li>Function: GetSmallField<li>32757 Unknown form field</ul>"},
+        PageCase{"FileNotFound", platform::Failure(platform::ERR_FILE_NOT_FOUND),
+                 FailureInfo("GetSmallField", 53, "File not found")},
+        PageCase{"PathNotFound", platform::Failure(platform::ERR_PATH_NOT_FOUND),
+                 FailureInfo("GetSmallField", 76, "Path not found")},
+        PageCase{"DescriptionIsEscaped", platform::Failure(5, "a <b> & \"c\""),
+                 FailureInfo("GetSmallField", 5, "a &lt;b&gt; &amp; &quot;c&quot;")},
+        PageCase{"NumberOutsideTheCatalogue", platform::Failure(1234),
+                 FailureInfo("GetSmallField", 1234, "Application-defined or object-defined error")}),
+    [](const ::testing::TestParamInfo<PageCase>& p) { return std::string(p.param.name); });
+
+TEST_F(OutputTest, ErrorPageEscapesTheExecutablePath) {
+    cgi::Request.ExePath = "C:\\a&b<c>\"d\\MorvaneWWW.exe";
+    EXPECT_THROW(cgi::Guarded("Send", [] { platform::Raise(platform::ERR_OVERFLOW); }), cgi::RunEnded);
+    EXPECT_EQ(Output(), ErrorPage("C:\\a&amp;b&lt;c&gt;&quot;d\\MorvaneWWW.exe", "Send", FailureInfo("Send", 6, "Overflow")));
+}
+
+TEST_F(OutputTest, ErrorPageAfterTheHeaderDoesNotRepeatIt) {
+    cgi::SendHeader();
+    cgi::Send("<p>partial");
+    EXPECT_THROW(cgi::Guarded("FieldPresent", [] { platform::Raise(platform::ERR_INVALID_ARGUMENT); }),
+                 cgi::RunEnded);
+    EXPECT_EQ(Output(), "Content-type: text/html\r\n\r\n<p>partial\r\n" +
+                            ErrorPage("", "FieldPresent",
+                                      FailureInfo("FieldPresent", 5, "Invalid procedure call or argument"), false));
+}
+
+TEST_F(OutputTest, PageWrittenByTheApplicationGetsASecondHeader) {
+    // The application writes its own content-type line and leaves HeaderSent clear.
+    cgi::Send("Content-type: text/html");
+    cgi::Send("");
+    EXPECT_THROW(cgi::Guarded("GetSmallField", [] { platform::Raise(cgi::ERR_UNKNOWN_FORM_FIELD); }), cgi::RunEnded);
+    EXPECT_EQ(Output(), "Content-type: text/html\r\n\r\n" +
+                            ErrorPage("", "GetSmallField", "<li>Function: GetSmallField<li>32757 Unknown form field</ul>"));
+}
+
+TEST_F(OutputTest, StageFailureKeepsTheStageLabel) {
+    cgi::ErrorFunction = "main - call CGI_Main";
+    EXPECT_THROW(cgi::ReportStageFailure(platform::Failure(platform::ERR_FILE_NOT_FOUND)), cgi::RunEnded);
+    EXPECT_EQ(Output(), ErrorPage("", "main - call CGI_Main", FailureInfo("main - call CGI_Main", 53, "File not found")));
+}
+
+TEST_F(OutputTest, InnermostGuardedRoutineNamesTheFailure) {
+    // The outer routine's handler does not report again once the inner one has.
+    EXPECT_THROW(cgi::Guarded("Initialize", [] { cgi::Guarded("StoreHeader", [] { platform::Raise(6); }); }),
+                 cgi::RunEnded);
+    EXPECT_EQ(Output(), ErrorPage("", "StoreHeader", FailureInfo("StoreHeader", 6, "Overflow")));
+}
+
+TEST_F(OutputTest, OutOfMemoryIsReportedLikeAnyFailure) {
+    EXPECT_THROW(cgi::Guarded("ParseQueryString", [] { throw std::bad_alloc(); }), cgi::RunEnded);
+    EXPECT_EQ(Output(), ErrorPage("", "ParseQueryString", FailureInfo("ParseQueryString", 7, "Out of memory")));
+}
+
+TEST_F(OutputTest, StandardLibraryRefusalIsAnInvalidArgument) {
+    EXPECT_THROW(cgi::Guarded("Escape", [] { return std::string("ab").substr(5); }), cgi::RunEnded);
+    EXPECT_EQ(Output(), ErrorPage("", "Escape", FailureInfo("Escape", 5, "Invalid procedure call or argument")));
+}
+
+TEST_F(OutputTest, SendErrorPageTakesACallersOwnMessage) {
+    cgi::ErrorFunction = "DecodeMultiPart";
+    EXPECT_THROW(cgi::SendErrorPage("my message"), cgi::RunEnded);
+    EXPECT_EQ(Output(), ErrorPage("", "DecodeMultiPart", "my message"));
+}
+
+TEST_F(OutputTest, ErrorPageEndsWithExitStatusOne) {
+    try {
+        cgi::SendErrorPage("x");
+        FAIL() << "SendErrorPage returned";
+    } catch (const cgi::RunEnded& end) {
+        EXPECT_EQ(end.exitCode, 1);
+    }
+}
+
+} // namespace
