@@ -243,19 +243,23 @@ PipedResult RunWithPipe(const std::string& program, std::vector<std::string> env
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     if (spawned != 0) throw std::runtime_error("cannot start " + program);
+    PipedResult result;
+    // The peak is sampled while the child runs (see testing_support::PeakRssKiB).
     for (size_t done = 0; done < body.size(); done += piece) {
+        result.maxResidentKiB = std::max(result.maxResidentKiB, testing_support::PeakRssKiB(child));
         const size_t size = std::min(piece, body.size() - done);
         if (::write(in[1], body.data() + done, size) != static_cast<ssize_t>(size)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ::close(in[1]);
     int status = 0;
-    rusage usage{};
-    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    for (;;) {
+        result.maxResidentKiB = std::max(result.maxResidentKiB, testing_support::PeakRssKiB(child));
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    PipedResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.maxResidentKiB = usage.ru_maxrss;
     std::rewind(out);
     char buffer[4096];
     for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) result.out.append(buffer, got);

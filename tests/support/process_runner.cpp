@@ -50,15 +50,6 @@ int TempFileWith(const std::string& content) {
 
 int EmptyTempFile() { return TempFileWith(""); }
 
-// VmHWM of a running process, 0 once it is gone.
-long PeakRssKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -115,6 +106,15 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     ::close(out);
     ::close(err);
     return result;
+}
+
+long PeakRssKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
 }
 
 TempFolder::TempFolder() {

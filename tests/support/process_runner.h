@@ -2,6 +2,8 @@
 // standard input from a file, standard output and error captured.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +27,11 @@ struct ProcessRequest {
 };
 
 ProcessResult RunProcess(const ProcessRequest& request);
+
+// The peak resident set (VmHWM) of a running process, 0 once it is gone. Read
+// it while the process runs: the rusage of a spawned child also counts the
+// memory its parent had when it was spawned, whatever the child used.
+long PeakRssKiB(pid_t pid);
 
 // A fresh folder under the system's temporary folder, removed with everything in it when the object goes.
 class TempFolder {
