@@ -24,7 +24,8 @@ std::string AsUrlPath(std::string_view value) {
     return path;
 }
 
-void StoreIntoRequest(const std::string& upperName, std::string_view value) {
+// Names are compared as string_views: a length check settles most of them.
+void StoreIntoRequest(std::string_view upperName, std::string_view value) {
     RequestRecord& r = Request;
     if (upperName == "SERVER_SOFTWARE") r.ServerSoftware = value;
     else if (upperName == "SERVER_NAME") r.ServerName = value;

@@ -21,8 +21,9 @@ std::vector<std::string> snapshot;
 bool haveSnapshot = false;
 
 void TakeSnapshot() {
-    snapshot.clear();
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) snapshot.emplace_back(*entry);
+    size_t count = 0;
+    while (environ != nullptr && environ[count] != nullptr) ++count;
+    snapshot.assign(environ, environ + count);
     haveSnapshot = true;
 }
 

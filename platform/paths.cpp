@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #ifndef MORVANE_DEFAULT_ROOT
@@ -49,6 +50,19 @@ std::string FindIgnoringCase(const std::string& folder, std::string_view name) {
     return {};
 }
 
+// X:\rest when `linuxPath` is $root/x or $root/x/rest.
+std::optional<std::string> DriveForm(std::string_view root, std::string_view linuxPath) {
+    if (linuxPath.size() < root.size() + 2 || linuxPath.substr(0, root.size()) != root ||
+        linuxPath[root.size()] != '/' || (linuxPath.size() != root.size() + 2 && linuxPath[root.size() + 2] != '/'))
+        return std::nullopt;
+    const char letter = linuxPath[root.size() + 1];
+    if (letter < 'a' || letter > 'z') return std::nullopt;
+    std::string result(1, static_cast<char>(letter - 'a' + 'A'));
+    result += ":\\";
+    for (char c : linuxPath.substr(std::min(linuxPath.size(), root.size() + 3))) result += c == '/' ? '\\' : c;
+    return result;
+}
+
 } // namespace
 
 std::string DrivesRoot() {
@@ -79,14 +93,20 @@ std::string MapPath(std::string_view windowsPath) {
     }
 
     std::string path = DrivesRoot() + '/' + drive;
-    // A drive without its folder is a missing folder like any other.
-    if (!IsFolder(path)) Raise(ERR_PATH_NOT_FOUND);
+    // A drive without its folder is a missing folder like any other. Walking
+    // through a folder of the drive finds that out by itself.
+    if (components.size() < 2 && !IsFolder(path)) Raise(ERR_PATH_NOT_FOUND);
     for (size_t i = 0; i < components.size(); ++i) {
         const std::string_view component = components[i];
         if (component == "." || component == "..") Raise(ERR_PATH_NOT_FOUND);
         const bool last = i + 1 == components.size();
         std::string candidate = path + '/';
         candidate.append(component);
+        // The common case, a folder spelt as on disk, costs a single stat.
+        if (!last && IsFolder(candidate)) {
+            path = std::move(candidate);
+            continue;
+        }
         if (!Exists(candidate)) {
             std::string onDisk = FindIgnoringCase(path, component);
             if (!onDisk.empty()) {
@@ -102,19 +122,12 @@ std::string MapPath(std::string_view windowsPath) {
 }
 
 std::string WindowsFormOf(std::string_view linuxPath) {
-    std::string root = DrivesRoot();
-    if (char resolved[PATH_MAX]; ::realpath(root.c_str(), resolved) != nullptr) root = resolved;
-    // $ROOT/x or $ROOT/x/rest
-    if (linuxPath.size() >= root.size() + 2 && linuxPath.substr(0, root.size()) == root &&
-        linuxPath[root.size()] == '/' && (linuxPath.size() == root.size() + 2 || linuxPath[root.size() + 2] == '/')) {
-        const char letter = linuxPath[root.size() + 1];
-        if (letter >= 'a' && letter <= 'z') {
-            std::string result(1, static_cast<char>(letter - 'a' + 'A'));
-            result += ":\\";
-            for (char c : linuxPath.substr(std::min(linuxPath.size(), root.size() + 3))) result += c == '/' ? '\\' : c;
-            return result;
-        }
-    }
+    // A path free of links can only lie under the root as written when that
+    // root is free of links too; only a root that does not match is resolved.
+    const std::string root = DrivesRoot();
+    if (std::optional<std::string> form = DriveForm(root, linuxPath)) return *std::move(form);
+    if (char resolved[PATH_MAX]; ::realpath(root.c_str(), resolved) != nullptr && root != resolved)
+        if (std::optional<std::string> form = DriveForm(resolved, linuxPath)) return *std::move(form);
     std::string result = "C:";
     for (char c : linuxPath) result += c == '/' ? '\\' : c;
     return result;
