@@ -10,6 +10,7 @@ namespace cgi {
 // ASCII case folding: the names the request layer compares are ASCII.
 std::string LowerCase(std::string_view text);
 std::string UpperCase(std::string_view text);
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // `text` without the blanks (spaces) at both ends.
 std::string_view TrimBlanks(std::string_view text);

@@ -50,10 +50,10 @@ const std::string& ExecutablePath() {
 }
 } // namespace
 
-std::string EnvironmentEntry(int32_t n) {
+std::string_view EnvironmentEntry(int32_t n) {
     if (n == 1 || !haveSnapshot) TakeSnapshot();
     if (n < 1 || static_cast<size_t>(n) > entries.size()) return {};
-    return std::string(entries[static_cast<size_t>(n - 1)]);
+    return entries[static_cast<size_t>(n - 1)];
 }
 
 void RecordCommandLine(int argc, char** argv) {

@@ -4,8 +4,9 @@
 // busy machine evenly over the programs compared, and CPU time leaves out the
 // time a run waits for a processor.
 //
-// Usage: alternate_runs ROUNDS PROGRAM... (each PROGRAM is run without
-// arguments, with this process's environment, stdout on /dev/null)
+// Usage: alternate_runs ROUNDS COMMAND... (each COMMAND is a program and its
+// arguments separated by blanks, run with this process's environment and
+// stdout on /dev/null)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,13 +33,27 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-bool RunOnce(const char* program, int devNull, Times& times) {
+std::vector<std::string> Words(const std::string& command) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    while ((start = command.find_first_not_of(' ', start)) != std::string::npos) {
+        const size_t end = std::min(command.find(' ', start), command.size());
+        words.push_back(command.substr(start, end - start));
+        start = end;
+    }
+    return words;
+}
+
+bool RunOnce(const std::vector<std::string>& command, int devNull, Times& times) {
+    std::vector<char*> arguments;
+    for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
+    arguments.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child < 0) return false;
     if (child == 0) {
         ::dup2(devNull, STDOUT_FILENO);
-        ::execl(program, program, static_cast<char*>(nullptr));
+        ::execv(arguments[0], arguments.data());
         ::_exit(127);
     }
     int status = 0;
@@ -54,7 +69,7 @@ bool RunOnce(const char* program, int devNull, Times& times) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s ROUNDS PROGRAM...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ROUNDS COMMAND...\n", argv[0]);
         return 2;
     }
     const long rounds = std::strtol(argv[1], nullptr, 10);
@@ -68,11 +83,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto programs = static_cast<size_t>(argc - 2);
+    std::vector<std::vector<std::string>> commands;
+    for (size_t i = 0; i < programs; ++i) {
+        commands.push_back(Words(argv[i + 2]));
+        if (commands.back().empty()) {
+            std::fprintf(stderr, "empty command\n");
+            return 2;
+        }
+    }
     std::vector<Times> times(programs);
     for (long round = 0; round < rounds; ++round) {
         for (size_t turn = 0; turn < programs; ++turn) {
             const size_t i = round % 2 == 0 ? turn : programs - 1 - turn;
-            if (!RunOnce(argv[i + 2], devNull, times[i])) {
+            if (!RunOnce(commands[i], devNull, times[i])) {
                 std::fprintf(stderr, "%s failed\n", argv[i + 2]);
                 return 1;
             }
