@@ -4,6 +4,8 @@
 #include "cgi/request.h"
 #include "cgi/text.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -35,6 +37,11 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 // cannot make storing fields quadratic.
 size_t Scatter(size_t hash) {
     static const uint64_t seed = [] {
+        // getentropy is one system call; std::random_device first probes the
+        // processor (cpuid, rdrand), which under a hypervisor costs a
+        // request-sized 10 microseconds or more.
+        uint64_t value = 0;
+        if (::getentropy(&value, sizeof value) == 0) return value;
         std::random_device source;
         return (static_cast<uint64_t>(source()) << 32) ^ source();
     }();

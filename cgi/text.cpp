@@ -2,7 +2,6 @@
 
 #include "platform/errors.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace cgi {
@@ -44,11 +43,6 @@ std::string UpperCase(std::string_view text) {
     for (char& c : result)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return result;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 std::string_view TrimBlanks(std::string_view text) {

@@ -92,7 +92,12 @@ std::string MapPath(std::string_view windowsPath) {
         start = end + 1;
     }
 
-    std::string path = DrivesRoot() + '/' + drive;
+    std::string path = DrivesRoot();
+    // Room for the whole result ("/x", then each component after a "/"): a
+    // name found on disk is as long as the name given.
+    path.reserve(path.size() + 3 + windowsPath.size());
+    path += '/';
+    path += drive;
     // A drive without its folder is a missing folder like any other. Walking
     // through a folder of the drive finds that out by itself.
     if (components.size() < 2 && !IsFolder(path)) Raise(ERR_PATH_NOT_FOUND);
@@ -100,23 +105,19 @@ std::string MapPath(std::string_view windowsPath) {
         const std::string_view component = components[i];
         if (component == "." || component == "..") Raise(ERR_PATH_NOT_FOUND);
         const bool last = i + 1 == components.size();
-        std::string candidate = path + '/';
-        candidate.append(component);
+        const size_t parentLength = path.size();
+        path += '/';
+        path += component;
         // The common case, a folder spelt as on disk, costs a single stat.
-        if (!last && IsFolder(candidate)) {
-            path = std::move(candidate);
-            continue;
+        if (!last && IsFolder(path)) continue;
+        if (!Exists(path)) {
+            path.resize(parentLength);
+            const std::string onDisk = FindIgnoringCase(path, component);
+            if (onDisk.empty() && !last) Raise(ERR_PATH_NOT_FOUND);
+            path += '/';
+            path += onDisk.empty() ? component : std::string_view(onDisk);
         }
-        if (!Exists(candidate)) {
-            std::string onDisk = FindIgnoringCase(path, component);
-            if (!onDisk.empty()) {
-                candidate = path + '/' + onDisk;
-            } else if (!last) {
-                Raise(ERR_PATH_NOT_FOUND);
-            }
-        }
-        if (!last && !IsFolder(candidate)) Raise(ERR_PATH_NOT_FOUND);
-        path = std::move(candidate);
+        if (!last && !IsFolder(path)) Raise(ERR_PATH_NOT_FOUND);
     }
     return path;
 }
