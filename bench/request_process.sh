@@ -4,7 +4,19 @@
 # response (bench/tools/minimal_cgi.cpp). Start-up is most of what a CGI request
 # costs, so this is the figure that matters for a request.
 #
+# Both programs run in the environment a web server gives a CGI program: the
+# CGI variables and nothing else (the caller's own environment would make the
+# figures depend on who runs the script). Set INHERIT_ENVIRONMENT=1 to keep it.
+#
+# It prints, for both programs:
+#   - user-space instructions (valgrind --tool=callgrind): exact and repeatable;
+#   - page faults (GNU time);
+#   - hyperfine's wall times, median and minimum;
+#   - median wall and CPU time of runs taken in turn (bench/tools/alternate_runs),
+#     which spreads the load of a busy machine evenly over both programs.
+#
 # Usage: bench/request_process.sh [extra hyperfine options]
+# Settings: ROUNDS (default 3000) for the runs taken in turn.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +24,7 @@ scripts/install-deps.sh
 
 build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCHMARKS=ON -DMORVANE_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target MorvaneWWW minimal_cgi >/dev/null
+cmake --build "$build" -j2 --target MorvaneWWW minimal_cgi alternate_runs >/dev/null
 
 # A data folder such as the run command prepares: configuration and account file.
 root=$(mktemp -d)
@@ -20,21 +32,42 @@ trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/c/morvanewww" "$root/c/ftp" "$root/c/cgi-bin/secure"
 printf '[Morvane]\r\nLocation=C:\\ftp\r\n' >"$root/c/morvanewww/morvaneWWW.ini"
 printf '[USER=bob]\r\nPassword=x\r\nEnable=1\r\n' >"$root/c/ftp/morvane.ini"
-cp "$build/MorvaneWWW.exe" "$root/c/cgi-bin/secure/MorvaneWWW.exe"
-cp "$build/bench/tools/minimal_cgi" "$root/minimal_cgi"
+exe=$root/c/cgi-bin/secure/MorvaneWWW.exe
+minimal=$root/minimal_cgi
+cp "$build/MorvaneWWW.exe" "$exe"
+cp "$build/bench/tools/minimal_cgi" "$minimal"
+cp "$build/bench/tools/alternate_runs" "$root/alternate_runs"
 
 # The CGI variables of a menu request, as a web server passes them.
-export MORVANE_ROOT="$root"
-export GATEWAY_INTERFACE=CGI/1.1 SERVER_SOFTWARE=lighttpd SERVER_NAME=127.0.0.1 SERVER_PORT=8080
-export SERVER_PROTOCOL=HTTP/1.1 REQUEST_METHOD=GET QUERY_STRING=view=all REMOTE_ADDR=127.0.0.1
-export HTTP_HOST=127.0.0.1:8080 HTTP_ACCEPT='text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8'
+variables=(
+  MORVANE_ROOT="$root" PATH=/usr/bin:/bin
+  GATEWAY_INTERFACE=CGI/1.1 SERVER_SOFTWARE=lighttpd SERVER_NAME=127.0.0.1 SERVER_PORT=8080
+  SERVER_PROTOCOL=HTTP/1.1 REQUEST_METHOD=GET QUERY_STRING=view=all REMOTE_ADDR=127.0.0.1
+  HTTP_HOST=127.0.0.1:8080 'HTTP_ACCEPT=text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8'
+)
+if [ "${INHERIT_ENVIRONMENT:-0}" = 1 ]; then
+  cgi() { env "${variables[@]}" "$@"; }
+else
+  cgi() { env -i "${variables[@]}" "$@"; }
+fi
 
 echo "Response of MorvaneWWW.exe:"
-"$root/c/cgi-bin/secure/MorvaneWWW.exe" | head -c 300
+cgi "$exe" | head -c 300
 echo
-hyperfine -N --warmup 100 --min-runs 3000 --export-csv "$root/times.csv" "$@" \
-  -n minimal "$root/minimal_cgi" \
-  -n MorvaneWWW.exe "$root/c/cgi-bin/secure/MorvaneWWW.exe"
+echo
+
+echo "User-space instructions (callgrind) and page faults:"
+for program in "$minimal" "$exe"; do
+  instructions=$(cgi valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : //p')
+  faults=$(cgi /usr/bin/time -f %R "$program" 2>&1 >/dev/null)
+  printf '  %-15s %8s instructions  %3s page faults\n' "$(basename "$program")" "$instructions" "$faults"
+done
+echo
+
+cgi hyperfine -N --warmup 100 --min-runs 3000 --export-csv "$root/times.csv" "$@" \
+  -n minimal "$minimal" \
+  -n MorvaneWWW.exe "$exe"
 
 # Medians resist the outliers of a busy machine better than means.
 awk -F, 'NR > 1 { name[NR] = $1; median[NR] = $4; min[NR] = $7 }
@@ -42,3 +75,7 @@ awk -F, 'NR > 1 { name[NR] = $1; median[NR] = $4; min[NR] = $7 }
     for (i = 2; i <= NR; ++i) printf "%-15s median %.3f ms  min %.3f ms\n", name[i], median[i] * 1000, min[i] * 1000
     printf "MorvaneWWW.exe / minimal: median %.2fx  min %.2fx\n", median[3] / median[2], min[3] / min[2]
   }' "$root/times.csv"
+echo
+
+echo "Runs taken in turn (${ROUNDS:-3000} rounds):"
+cgi "$root/alternate_runs" "${ROUNDS:-3000}" "$minimal" "$exe"

@@ -4,6 +4,8 @@
 #include "cgi/request.h"
 #include "cgi/text.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -20,21 +22,16 @@ namespace {
 
 constexpr size_t kReadChunk = 1 << 16;
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Spreads a name's hash over all bits under a seed drawn once per run, so
 // that names chosen to share their low hash bits (and so one run of slots)
 // cannot make storing fields quadratic.
 size_t Scatter(size_t hash) {
     static const uint64_t seed = [] {
+        // getentropy is one system call; std::random_device first probes the
+        // processor (cpuid, rdrand), which under a hypervisor costs a
+        // request-sized 10 microseconds or more.
+        uint64_t value = 0;
+        if (::getentropy(&value, sizeof value) == 0) return value;
         std::random_device source;
         return (static_cast<uint64_t>(source()) << 32) ^ source();
     }();
@@ -91,7 +88,7 @@ private:
     };
 
     bool Same(std::string_view stored, std::string_view name) const {
-        return folded_ ? EqualsIgnoringAsciiCase(stored, name) : stored == name;
+        return folded_ ? EqualsIgnoringCase(stored, name) : stored == name;
     }
 
     void Place(Slot slot) {

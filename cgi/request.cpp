@@ -24,29 +24,31 @@ std::string AsUrlPath(std::string_view value) {
     return path;
 }
 
-void StoreIntoRequest(const std::string& upperName, std::string_view value) {
+void StoreIntoRequest(std::string_view name, std::string_view value) {
     RequestRecord& r = Request;
-    if (upperName == "SERVER_SOFTWARE") r.ServerSoftware = value;
-    else if (upperName == "SERVER_NAME") r.ServerName = value;
-    else if (upperName == "SERVER_PORT") r.ServerPort = ToInt16(value);
-    else if (upperName == "SERVER_PROTOCOL") r.ServerProtocol = value;
-    else if (upperName == "GATEWAY_INTERFACE") r.GatewayInterface = value;
-    else if (upperName == "REQUEST_METHOD") r.RequestMethod = value;
-    else if (upperName == "HTTP_CONNECTION") r.KeepAlive = r.KeepAlive || LowerCase(value) == "keep_alive";
-    else if (upperName == "HTTP_KEEP_ALIVE") r.KeepAlive = r.KeepAlive || LowerCase(value) == "yes";
-    else if (upperName == "PATH_INFO") r.PathInfo = AsUrlPath(value);
-    else if (upperName == "PATH_TRANSLATED") r.PathTranslated = AsUrlPath(value);
-    else if (upperName == "QUERY_STRING") r.QueryString = value;
-    else if (upperName == "HTTP_REFERER") r.Referer = value;
-    else if (upperName == "HTTP_USER_AGENT") r.UserAgent = value;
-    else if (upperName == "HTTP_HOST" || upperName == "HOST") r.HttpHost = value;
-    else if (upperName == "REMOTE_ADDR") r.RemoteAddr = value;
-    else if (upperName == "CONTENT_TYPE") r.ContentType = value;
-    else if (upperName == "CONTENT_LENGTH") r.ContentLength = ToInt32(value);
-    else if (upperName == "HTTP_ACCEPT") r.HttpAccept = value;
-    else if (upperName == "PATH") r.EnvPath = value;
-    else if (upperName == "SYSTEMROOT") r.SystemRoot = value;
-    else if (upperName == "HTTP_ACCEPT_LANGUAGE" || upperName == "ACCEPT_LANGUAGE") r.AcceptLanguage = value;
+    // A length check settles most comparisons, and no folded copy of the name is made.
+    const auto is = [name](std::string_view upperName) { return EqualsIgnoringCase(name, upperName); };
+    if (is("SERVER_SOFTWARE")) r.ServerSoftware = value;
+    else if (is("SERVER_NAME")) r.ServerName = value;
+    else if (is("SERVER_PORT")) r.ServerPort = ToInt16(value);
+    else if (is("SERVER_PROTOCOL")) r.ServerProtocol = value;
+    else if (is("GATEWAY_INTERFACE")) r.GatewayInterface = value;
+    else if (is("REQUEST_METHOD")) r.RequestMethod = value;
+    else if (is("HTTP_CONNECTION")) r.KeepAlive = r.KeepAlive || LowerCase(value) == "keep_alive";
+    else if (is("HTTP_KEEP_ALIVE")) r.KeepAlive = r.KeepAlive || LowerCase(value) == "yes";
+    else if (is("PATH_INFO")) r.PathInfo = AsUrlPath(value);
+    else if (is("PATH_TRANSLATED")) r.PathTranslated = AsUrlPath(value);
+    else if (is("QUERY_STRING")) r.QueryString = value;
+    else if (is("HTTP_REFERER")) r.Referer = value;
+    else if (is("HTTP_USER_AGENT")) r.UserAgent = value;
+    else if (is("HTTP_HOST") || is("HOST")) r.HttpHost = value;
+    else if (is("REMOTE_ADDR")) r.RemoteAddr = value;
+    else if (is("CONTENT_TYPE")) r.ContentType = value;
+    else if (is("CONTENT_LENGTH")) r.ContentLength = ToInt32(value);
+    else if (is("HTTP_ACCEPT")) r.HttpAccept = value;
+    else if (is("PATH")) r.EnvPath = value;
+    else if (is("SYSTEMROOT")) r.SystemRoot = value;
+    else if (is("HTTP_ACCEPT_LANGUAGE") || is("ACCEPT_LANGUAGE")) r.AcceptLanguage = value;
 }
 
 } // namespace
@@ -56,15 +58,15 @@ void GetEnvironmentVariables() {
         // The entries are numbered by a 16-bit count: a 32768th entry is an
         // overflow, never a wrap.
         for (int32_t n = 1;; ++n) {
-            const std::string entry = platform::EnvironmentEntry(n);
+            const std::string_view entry = platform::EnvironmentEntry(n);
             if (entry.empty()) break;
             if (n > std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
             const size_t equals = entry.find('=');
             if (equals == std::string::npos) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-            const std::string_view name = std::string_view(entry).substr(0, equals);
-            const std::string_view value = std::string_view(entry).substr(equals + 1);
+            const std::string_view name = entry.substr(0, equals);
+            const std::string_view value = entry.substr(equals + 1);
             StoreHeader(name, value);
-            StoreIntoRequest(UpperCase(name), value);
+            StoreIntoRequest(name, value);
         }
     });
 }

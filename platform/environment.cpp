@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -16,13 +18,24 @@ std::string commandLine;
 
 // The entries as they stood when entry 1 was last asked for: a caller walks
 // the environment from 1 upwards, and each step then costs the same however
-// long the environment is.
-std::vector<std::string> snapshot;
+// long the environment is. The copies lie end to end in one string.
+std::string snapshot;
+std::vector<std::string_view> entries; // into snapshot
 bool haveSnapshot = false;
 
 void TakeSnapshot() {
+    size_t count = 0;
+    size_t length = 0;
+    for (; environ != nullptr && environ[count] != nullptr; ++count) length += std::strlen(environ[count]);
     snapshot.clear();
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) snapshot.emplace_back(*entry);
+    snapshot.reserve(length); // no reallocation below: the views stay valid
+    entries.clear();
+    entries.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t start = snapshot.size();
+        snapshot += environ[i];
+        entries.emplace_back(snapshot.data() + start, snapshot.size() - start);
+    }
     haveSnapshot = true;
 }
 
@@ -37,10 +50,10 @@ const std::string& ExecutablePath() {
 }
 } // namespace
 
-std::string EnvironmentEntry(int32_t n) {
+std::string_view EnvironmentEntry(int32_t n) {
     if (n == 1 || !haveSnapshot) TakeSnapshot();
-    if (n < 1 || static_cast<size_t>(n) > snapshot.size()) return {};
-    return snapshot[static_cast<size_t>(n - 1)];
+    if (n < 1 || static_cast<size_t>(n) > entries.size()) return {};
+    return entries[static_cast<size_t>(n - 1)];
 }
 
 void RecordCommandLine(int argc, char** argv) {

@@ -3,13 +3,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 // The n-th entry (1-based) of the environment, "name=value"; "" past the last
 // one. Entries are numbered as the environment stood when entry 1 was last
 // asked for, so walking from 1 upwards is linear in the environment's length.
-std::string EnvironmentEntry(int32_t n);
+// The text is a copy taken then, and stays valid until entry 1 is asked for again.
+std::string_view EnvironmentEntry(int32_t n);
 
 // main hands its arguments over once, before anything asks for CommandLine.
 void RecordCommandLine(int argc, char** argv);

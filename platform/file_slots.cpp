@@ -25,6 +25,7 @@ struct Slot {
     Mode mode = Mode::Closed;
     int fd = -1;
     std::unique_ptr<char[]> buffer; // read-ahead (input) or pending bytes (output)
+    size_t capacity = 0;            // bytes in buffer
     size_t begin = 0;               // input: next unread byte
     size_t end = 0;                 // input: bytes in buffer; output: bytes pending
     bool atEnd = false;
@@ -48,11 +49,14 @@ Slot& OpenSlot(int16_t slot, Mode mode) {
     return s;
 }
 
-void Attach(int16_t slot, Mode mode, int fd) {
+void Attach(int16_t slot, Mode mode, int fd, size_t bufferSize) {
     Slot& s = slots[static_cast<size_t>(slot)];
     s.mode = mode;
     s.fd = fd;
-    if (!s.buffer) s.buffer = std::make_unique_for_overwrite<char[]>(kBufferSize); // no need to clear it
+    if (s.capacity < bufferSize) {
+        s.buffer = std::make_unique_for_overwrite<char[]>(bufferSize); // no need to clear it
+        s.capacity = bufferSize;
+    }
     s.begin = s.end = 0;
     s.atEnd = false;
 }
@@ -66,13 +70,22 @@ void Open(int16_t slot, std::string_view path, int flags, mode_t mode, Mode slot
         if (errno == EISDIR) Raise(ERR_PATH_FILE_ACCESS);
         RaiseFromErrno(errno);
     }
+    struct stat info {};
+    const bool known = ::fstat(fd, &info) == 0;
     // Linux opens a folder for reading; Windows refuses it.
-    if (struct stat info {}; ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (known && S_ISDIR(info.st_mode)) {
         ::close(fd);
         Raise(ERR_PATH_FILE_ACCESS);
     }
     if ((flags & O_CREAT) != 0) NoteCreated(linuxPath);
-    Attach(slot, slotMode, fd);
+    // Reading a small file needs no more read-ahead than the file holds, plus
+    // a byte to meet its end: a run then reads its small files without
+    // taking 64 KiB of fresh memory for each.
+    size_t bufferSize = kBufferSize;
+    if (slotMode == Mode::Input && known && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        info.st_size < static_cast<off_t>(kBufferSize))
+        bufferSize = static_cast<size_t>(info.st_size) + 1;
+    Attach(slot, slotMode, fd, bufferSize);
 }
 
 void WriteAll(int fd, const char* data, size_t count) {
@@ -111,7 +124,7 @@ bool Refill(Slot& s) {
     s.begin = 0;
     s.end = 0;
     for (;;) {
-        const ssize_t got = ::read(s.fd, s.buffer.get(), kBufferSize);
+        const ssize_t got = ::read(s.fd, s.buffer.get(), s.capacity);
         if (got > 0) {
             s.end = static_cast<size_t>(got);
             return true;

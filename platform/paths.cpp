@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -92,6 +93,19 @@ void NoteChange(const std::string& linuxPath, Change&& change) {
     listing.modified = info.st_mtim;
 }
 
+// X:\rest when `linuxPath` is $root/x or $root/x/rest.
+std::optional<std::string> DriveForm(std::string_view root, std::string_view linuxPath) {
+    if (linuxPath.size() < root.size() + 2 || linuxPath.substr(0, root.size()) != root ||
+        linuxPath[root.size()] != '/' || (linuxPath.size() != root.size() + 2 && linuxPath[root.size() + 2] != '/'))
+        return std::nullopt;
+    const char letter = linuxPath[root.size() + 1];
+    if (letter < 'a' || letter > 'z') return std::nullopt;
+    std::string result(1, static_cast<char>(letter - 'a' + 'A'));
+    result += ":\\";
+    for (char c : linuxPath.substr(std::min(linuxPath.size(), root.size() + 3))) result += c == '/' ? '\\' : c;
+    return result;
+}
+
 } // namespace
 
 std::string DrivesRoot() {
@@ -121,25 +135,32 @@ std::string MapPath(std::string_view windowsPath) {
         start = end + 1;
     }
 
-    std::string path = DrivesRoot() + '/' + drive;
-    // A drive without its folder is a missing folder like any other.
-    if (!IsFolder(path)) Raise(ERR_PATH_NOT_FOUND);
+    std::string path = DrivesRoot();
+    // Room for the whole result ("/x", then each component after a "/"): a
+    // name found on disk is as long as the name given.
+    path.reserve(path.size() + 3 + windowsPath.size());
+    path += '/';
+    path += drive;
+    // A drive without its folder is a missing folder like any other. Walking
+    // through a folder of the drive finds that out by itself.
+    if (components.size() < 2 && !IsFolder(path)) Raise(ERR_PATH_NOT_FOUND);
     for (size_t i = 0; i < components.size(); ++i) {
         const std::string_view component = components[i];
         if (component == "." || component == "..") Raise(ERR_PATH_NOT_FOUND);
         const bool last = i + 1 == components.size();
-        std::string candidate = path + '/';
-        candidate.append(component);
-        if (!Exists(candidate)) {
-            std::string onDisk = FindIgnoringCase(path, component);
-            if (!onDisk.empty()) {
-                candidate = path + '/' + onDisk;
-            } else if (!last) {
-                Raise(ERR_PATH_NOT_FOUND);
-            }
+        const size_t parentLength = path.size();
+        path += '/';
+        path += component;
+        // The common case, a folder spelt as on disk, costs a single stat.
+        if (!last && IsFolder(path)) continue;
+        if (!Exists(path)) {
+            path.resize(parentLength);
+            const std::string onDisk = FindIgnoringCase(path, component);
+            if (onDisk.empty() && !last) Raise(ERR_PATH_NOT_FOUND);
+            path += '/';
+            path += onDisk.empty() ? component : std::string_view(onDisk);
         }
-        if (!last && !IsFolder(candidate)) Raise(ERR_PATH_NOT_FOUND);
-        path = std::move(candidate);
+        if (!last && !IsFolder(path)) Raise(ERR_PATH_NOT_FOUND);
     }
     return path;
 }
@@ -156,19 +177,12 @@ void NoteRemoved(const std::string& linuxPath) {
 }
 
 std::string WindowsFormOf(std::string_view linuxPath) {
-    std::string root = DrivesRoot();
-    if (char resolved[PATH_MAX]; ::realpath(root.c_str(), resolved) != nullptr) root = resolved;
-    // $ROOT/x or $ROOT/x/rest
-    if (linuxPath.size() >= root.size() + 2 && linuxPath.substr(0, root.size()) == root &&
-        linuxPath[root.size()] == '/' && (linuxPath.size() == root.size() + 2 || linuxPath[root.size() + 2] == '/')) {
-        const char letter = linuxPath[root.size() + 1];
-        if (letter >= 'a' && letter <= 'z') {
-            std::string result(1, static_cast<char>(letter - 'a' + 'A'));
-            result += ":\\";
-            for (char c : linuxPath.substr(std::min(linuxPath.size(), root.size() + 3))) result += c == '/' ? '\\' : c;
-            return result;
-        }
-    }
+    // A path free of links can only lie under the root as written when that
+    // root is free of links too; only a root that does not match is resolved.
+    const std::string root = DrivesRoot();
+    if (std::optional<std::string> form = DriveForm(root, linuxPath)) return *std::move(form);
+    if (char resolved[PATH_MAX]; ::realpath(root.c_str(), resolved) != nullptr && root != resolved)
+        if (std::optional<std::string> form = DriveForm(resolved, linuxPath)) return *std::move(form);
     std::string result = "C:";
     for (char c : linuxPath) result += c == '/' ? '\\' : c;
     return result;

@@ -26,9 +26,10 @@ std::string MapPath(std::string_view windowsPath);
 void NoteCreated(const std::string& linuxPath);
 void NoteRemoved(const std::string& linuxPath);
 
-// The Windows form of an absolute Linux path: X:\rest for a path under the
-// drive folder $MORVANE_ROOT/x, otherwise C: followed by the path with every
-// "/" turned into "\".
+// The Windows form of an absolute Linux path free of links (such as the
+// executable's own path): X:\rest for a path under the drive folder
+// $MORVANE_ROOT/x (the root as written or resolved), otherwise C: followed by
+// the path with every "/" turned into "\".
 std::string WindowsFormOf(std::string_view linuxPath);
 
 // The last component of a Windows or Linux path.

@@ -144,15 +144,19 @@ std::optional<CachedFile> Load(const std::string& path) {
 // The parsed file for a read: the cached one while the file on disk is the
 // same version, else read again. nullptr when there is no file to read.
 const ini::Document* DocumentForReading(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        Forget(path);
-        return nullptr;
-    }
-    for (auto entry = cache.begin(); entry != cache.end(); ++entry) {
-        if (entry->path != path || !(entry->identity == FileIdentity(info))) continue;
-        if (entry + 1 != cache.end()) std::rotate(entry, entry + 1, cache.end());
-        return cache.back().document.get();
+    // Only a cached copy needs a stat to tell whether it is still current;
+    // a file not read before is opened straight away.
+    const auto cached = std::find_if(cache.begin(), cache.end(), [&](const CachedFile& entry) { return entry.path == path; });
+    if (cached != cache.end()) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            Forget(path);
+            return nullptr;
+        }
+        if (cached->identity == FileIdentity(info)) {
+            std::rotate(cached, cached + 1, cache.end());
+            return cache.back().document.get();
+        }
     }
     std::optional<CachedFile> loaded = Load(path);
     if (!loaded) {

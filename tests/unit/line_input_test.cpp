@@ -48,4 +48,49 @@ TEST(LineInput, EveryKindOfLineEnd) {
     for (const auto& c : cases) EXPECT_EQ(ReadLines(c.content), c.lines) << c.content.size() << " bytes";
 }
 
+// The read-ahead of a small file is sized to the file: a slot must still read
+// a file that grew after it was opened, and a slot used again must grow its
+// buffer for a larger file and for output.
+TEST(LineInput, SlotBufferFollowsTheFile) {
+    testing_support::TempFolder folder;
+    testing_support::MakeFolders(folder.path() + "/c");
+    const std::string small = folder.path() + "/c/small.txt";
+    testing_support::WriteTextFile(small, "one\r\n");
+    const std::string big(3 * (1 << 16) + 5, 'y');
+    testing_support::WriteTextFile(folder.path() + "/c/big.txt", big + "\r\nz");
+    ::setenv("MORVANE_ROOT", folder.path().c_str(), 1);
+    const int16_t slot = platform::FreeFile();
+    std::string line;
+
+    platform::OpenForInput(slot, "C:\\small.txt");
+    testing_support::WriteTextFile(small, "one\r\ntwo, written after the open\r\n");
+    ASSERT_TRUE(platform::LineInput(slot, line));
+    EXPECT_EQ(line, "one");
+    ASSERT_TRUE(platform::LineInput(slot, line));
+    EXPECT_EQ(line, "two, written after the open");
+    EXPECT_FALSE(platform::LineInput(slot, line));
+    platform::CloseSlot(slot);
+
+    platform::OpenForInput(slot, "C:\\big.txt");
+    ASSERT_TRUE(platform::LineInput(slot, line));
+    EXPECT_EQ(line, big);
+    ASSERT_TRUE(platform::LineInput(slot, line));
+    EXPECT_EQ(line, "z");
+    platform::CloseSlot(slot);
+
+    const int16_t other = 2;
+    platform::OpenForInput(other, "C:\\small.txt");
+    platform::CloseSlot(other);
+    platform::OpenForOutput(other, "C:\\out.txt");
+    const std::string medium(1000, 'w');
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+        platform::PrintLine(other, medium);
+        expected += medium + "\r\n";
+    }
+    platform::CloseSlot(other);
+    EXPECT_EQ(testing_support::ReadTextFile(folder.path() + "/c/out.txt"), expected);
+    ::unsetenv("MORVANE_ROOT");
+}
+
 } // namespace

@@ -59,6 +59,7 @@ protected:
         drives_.Write("c/morvane.ini", "x");
         drives_.Write("c/file.txt", "x");
         drives_.Write("d/ftp/Accounts.INI", "x");
+        drives_.Write("f", "a file where drive F's folder should be");
     }
 };
 
@@ -89,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"MissingFolder", "C:\\nofolder\\x.txt", "", platform::ERR_PATH_NOT_FOUND},
         MapCase{"FileUsedAsFolder", "C:\\file.txt\\x", "", platform::ERR_PATH_NOT_FOUND},
         MapCase{"MissingDrive", "Q:\\x.txt", "", platform::ERR_PATH_NOT_FOUND},
+        MapCase{"MissingDriveWithFolder", "Q:\\ftp\\x.txt", "", platform::ERR_PATH_NOT_FOUND},
+        MapCase{"DriveIsAFile", "F:\\x.txt", "", platform::ERR_PATH_NOT_FOUND},
+        MapCase{"DriveIsAFileWithFolder", "F:\\ftp\\x.txt", "", platform::ERR_PATH_NOT_FOUND},
         MapCase{"Empty", "", "", platform::ERR_BAD_FILE_NAME},
         MapCase{"NotADriveLetter", "1:\\x", "", platform::ERR_BAD_FILE_NAME},
         MapCase{"NulByte", std::string("C:\\a\0b", 6), "", platform::ERR_BAD_FILE_NAME}),
