@@ -60,13 +60,17 @@ struct Line {
 
 std::vector<Line> Parse(std::string_view text) {
     std::vector<Line> lines;
-    size_t at = 0;
-    if (text.starts_with("\xEF\xBB\xBF")) at = 3;
-    std::string section;
-    // The BOM is kept with the first line's content, so that lines still add up to the file.
     size_t lineStart = 0;
+    // The byte-order mark stands apart, as a line of its own without a line
+    // break, so that lines still add up to the file and one written right
+    // after the mark is a line like any other.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        lines.push_back(Line{"\xEF\xBB\xBF", "", Line::Ignored, "", ""});
+        lineStart = 3;
+    }
+    std::string section;
     while (lineStart < text.size()) {
-        size_t end = text.find_first_of("\r\n", std::max(lineStart, at));
+        size_t end = text.find_first_of("\r\n", lineStart);
         Line line;
         if (end == std::string_view::npos) {
             line.content = text.substr(lineStart);
@@ -78,7 +82,6 @@ std::vector<Line> Parse(std::string_view text) {
             lineStart = end + breakLength;
         }
         std::string_view useful = line.content;
-        if (lines.empty() && at == 3) useful.remove_prefix(3);
         useful = useful.substr(0, useful.find('\0'));
         useful = Strip(useful);
         if (useful.empty() || useful.front() == ';') {
