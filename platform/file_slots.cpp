@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
