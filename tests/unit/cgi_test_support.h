@@ -31,8 +31,7 @@ namespace cgi_test {
 class MemoryFile {
 public:
     explicit MemoryFile(const std::string& content = "") : fd_(::memfd_create("morvane-test", MFD_CLOEXEC)) {
-        if (!content.empty() && ::write(fd_, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
-            ADD_FAILURE() << "cannot fill memory file";
+        if (!platform::WriteFully(fd_, content.data(), content.size())) ADD_FAILURE() << "cannot fill memory file";
         ::lseek(fd_, 0, SEEK_SET);
     }
     ~MemoryFile() { ::close(fd_); }
