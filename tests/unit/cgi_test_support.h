@@ -11,6 +11,7 @@
 #include "cgi/request.h"
 #include "platform/file_slots.h"
 #include "platform/std_io.h"
+#include "tests/support/error_page.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -126,28 +127,8 @@ inline std::string ReadLinuxFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The whole error page as the request layer writes it, header included.
-inline std::string ErrorPage(const std::string& exePath, const std::string& function, const std::string& info,
-                             bool withHeader = true) {
-    std::string page = withHeader ? "Content-type: text/html\r\n\r\n" : "";
-    page += "<html><head><title>Error in " + exePath + "</title>\r\n";
-    page += "<h1>Error in " + exePath + "</h1>\r\n";
-    page += "An internal error has occurred in " + exePath + ".<br>\r\n";
-    page += "<b>Function:</b>" + function + "<br>\r\n";
-    page += "<b>Error info:</b>" + info + "\r\n";
-    page += "<i>Please</i> note what you were doing when this problem occurred, \r\n";
-    page += "so we can identify and correct it.  Write down the Web page you were using, \r\n";
-    page += "any data you may have entered into a form or search box, and \r\n";
-    page += "anything else that may help us duplicate the problem.  Then contact \r\n";
-    page += "the administrator of this service.\r\n";
-    page += "</body></html>\r\n";
-    return page;
-}
-
-// The error-info text of the uniform handler for a failure under `label`.
-inline std::string FailureInfo(const std::string& label, int number, const std::string& description) {
-    return "<li>Function: " + label + "<li>Error: " + std::to_string(number) + " - " + description + "</ul>";
-}
+using testing_support::ErrorPage;
+using testing_support::FailureInfo;
 
 // Every test starts from the state of a fresh run, writing into a memory file.
 class CgiTest : public ::testing::Test {
