@@ -12,14 +12,12 @@
 #include "platform/file_slots.h"
 #include "platform/std_io.h"
 #include "tests/support/error_page.h"
+#include "tests/support/scoped_drives.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,48 +83,7 @@ private:
     char** saved_;
 };
 
-// A fresh drives folder named by MORVANE_ROOT until the object goes.
-class ScopedDrives {
-public:
-    ScopedDrives() {
-        char name[] = "/tmp/morvane-drives-XXXXXX";
-        root_ = ::mkdtemp(name);
-        const char* old = std::getenv("MORVANE_ROOT");
-        hadOld_ = old != nullptr;
-        if (hadOld_) old_ = old;
-        ::setenv("MORVANE_ROOT", root_.c_str(), 1);
-        std::filesystem::create_directories(root_ + "/c");
-    }
-    ~ScopedDrives() {
-        if (hadOld_) ::setenv("MORVANE_ROOT", old_.c_str(), 1);
-        else ::unsetenv("MORVANE_ROOT");
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    ScopedDrives(const ScopedDrives&) = delete;
-    ScopedDrives& operator=(const ScopedDrives&) = delete;
-
-    const std::string& root() const { return root_; }
-
-    // Writes a file at a Linux path below the root, making its folders.
-    std::string Write(const std::string& relative, const std::string& content) const {
-        const std::string path = root_ + "/" + relative;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-
-private:
-    std::string root_;
-    std::string old_;
-    bool hadOld_ = false;
-};
-
-inline std::string ReadLinuxFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
+using testing_support::ScopedDrives;
 using testing_support::ErrorPage;
 using testing_support::FailureInfo;
 

@@ -27,10 +27,10 @@
 namespace {
 
 using cgi_test::MemoryFile;
+using cgi_test::ScopedDrives;
 using testing_support::FileExists;
 using testing_support::MakeFolders;
 using testing_support::ReadTextFile;
-using testing_support::TempFolder;
 using testing_support::WriteTextFile;
 
 constexpr const char* kBoundary = "----WebKitFormBoundary7MA4YWxkTrZu0gW";
@@ -80,8 +80,6 @@ std::string NearBoundaryBytes(size_t size) {
 class MultipartTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("MORVANE_ROOT", root_.path().c_str(), 1);
-        MakeFolders(root_.path() + "/c");
         cgi::ResetErrorContext();
         cgi::ClearFormFields();
         cgi::FileFields.Clear();
@@ -97,7 +95,6 @@ protected:
         platform::SetReadSizeCap(0);
         cgi::StdOut = STDOUT_FILENO;
         cgi::StdIn = STDIN_FILENO;
-        ::unsetenv("MORVANE_ROOT");
     }
 
     // Decodes `body`, as CONTENT_LENGTH `length` (the body's size when not given) announces it.
@@ -125,7 +122,7 @@ protected:
         ::lseek(out_.fd(), 0, SEEK_SET);
     }
 
-    std::string TempFolderPath() const { return root_.path() + "/c/temp"; }
+    std::string TempFolderPath() const { return drives_.root() + "/c/temp"; }
 
     std::vector<std::string> TempFiles() const {
         std::vector<std::string> names;
@@ -135,7 +132,7 @@ protected:
         return names;
     }
 
-    TempFolder root_;
+    ScopedDrives drives_;
     std::optional<MemoryFile> in_;
     MemoryFile out_;
 };
@@ -293,9 +290,9 @@ TEST_F(MultipartTest, BodyEndingAfterADelimiterLineFinishes) {
 TEST_F(MultipartTest, TemporaryFilesAreNewAndOwnerOnly) {
     MakeFolders(TempFolderPath());
     WriteTextFile(TempFolderPath() + "/ULDR0.TMP", "someone else's");
-    WriteTextFile(root_.path() + "/target", "not to be touched");
-    ASSERT_EQ(::symlink((root_.path() + "/target").c_str(), (TempFolderPath() + "/uldr1.tmp").c_str()), 0);
-    ASSERT_EQ(::symlink((root_.path() + "/nowhere").c_str(), (TempFolderPath() + "/uldr2.tmp").c_str()), 0);
+    WriteTextFile(drives_.root() + "/target", "not to be touched");
+    ASSERT_EQ(::symlink((drives_.root() + "/target").c_str(), (TempFolderPath() + "/uldr1.tmp").c_str()), 0);
+    ASSERT_EQ(::symlink((drives_.root() + "/nowhere").c_str(), (TempFolderPath() + "/uldr2.tmp").c_str()), 0);
 
     Decode(Body({{"a", "a.txt", {}, "first"}, {"b", "b.txt", {}, "second"}}));
     ASSERT_EQ(cgi::FileFields.Count(), 2);
@@ -309,8 +306,8 @@ TEST_F(MultipartTest, TemporaryFilesAreNewAndOwnerOnly) {
 
     cgi::DiscardUploads();
     EXPECT_EQ(ReadTextFile(TempFolderPath() + "/ULDR0.TMP"), "someone else's");
-    EXPECT_EQ(ReadTextFile(root_.path() + "/target"), "not to be touched");
-    EXPECT_FALSE(FileExists(root_.path() + "/nowhere"));
+    EXPECT_EQ(ReadTextFile(drives_.root() + "/target"), "not to be touched");
+    EXPECT_FALSE(FileExists(drives_.root() + "/nowhere"));
     EXPECT_FALSE(FileExists(TempFolderPath() + "/uldr3.tmp"));
     EXPECT_FALSE(FileExists(TempFolderPath() + "/uldr4.tmp"));
 }

@@ -20,8 +20,8 @@
 namespace {
 
 using cgi_test::MemoryFile;
-using cgi_test::ReadLinuxFile;
 using cgi_test::ScopedDrives;
+using testing_support::ReadTextFile;
 
 // The catalogue number a call fails with, or nothing when it succeeds.
 template <class Call>
@@ -105,7 +105,7 @@ TEST_F(PlatformTest, LinksUnderTheRootAreFollowed) {
     ::setenv("MORVANE_ROOT", Root().c_str(), 1); // `elsewhere` set its own
     const std::string path = platform::MapPath("D:\\morvane.ini");
     EXPECT_EQ(path, Root() + "/d/Morvane.ini");
-    EXPECT_EQ(ReadLinuxFile(path), "[USER=bob]\r\n");
+    EXPECT_EQ(ReadTextFile(path), "[USER=bob]\r\n");
     EXPECT_EQ(platform::Dir("d:\\MORVANE.INI"), "Morvane.ini");
 }
 
@@ -260,12 +260,12 @@ TEST_F(PlatformTest, LinesWrittenEndInCrLf) {
     platform::PrintLine(slot, "");
     platform::PrintLine(slot, std::string(70000, 'z'));
     platform::CloseSlot(slot);
-    EXPECT_EQ(ReadLinuxFile(Root() + "/c/out.txt"), "first\r\n\r\n" + std::string(70000, 'z') + "\r\n");
+    EXPECT_EQ(ReadTextFile(Root() + "/c/out.txt"), "first\r\n\r\n" + std::string(70000, 'z') + "\r\n");
     // Opening for output empties the file.
     platform::OpenForOutput(slot, "c:\\OUT.TXT");
     platform::PrintLine(slot, "x");
     platform::CloseAll();
-    EXPECT_EQ(ReadLinuxFile(Root() + "/c/out.txt"), "x\r\n");
+    EXPECT_EQ(ReadTextFile(Root() + "/c/out.txt"), "x\r\n");
 }
 
 TEST_F(PlatformTest, OwnerOnlyOutputNarrowsAnExistingFile) {
@@ -277,7 +277,7 @@ TEST_F(PlatformTest, OwnerOnlyOutputNarrowsAnExistingFile) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(ReadLinuxFile(path), "secret\r\n");
+    EXPECT_EQ(ReadTextFile(path), "secret\r\n");
 }
 
 TEST_F(PlatformTest, NewBinaryFileIsExclusiveAndKeepsEveryByte) {
@@ -287,12 +287,12 @@ TEST_F(PlatformTest, NewBinaryFileIsExclusiveAndKeepsEveryByte) {
     platform::PutBytes(1, std::string(100000, 'b'));
     platform::CloseSlot(1);
     const std::string path = Root() + "/c/uldr0.tmp";
-    EXPECT_EQ(ReadLinuxFile(path), bytes + std::string(100000, 'b'));
+    EXPECT_EQ(ReadTextFile(path), bytes + std::string(100000, 'b'));
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(FailureOf([] { platform::OpenNewForBinary(1, "c:\\ULDR0.TMP"); }), platform::ERR_FILE_EXISTS);
-    EXPECT_EQ(ReadLinuxFile(path), bytes + std::string(100000, 'b'));
+    EXPECT_EQ(ReadTextFile(path), bytes + std::string(100000, 'b'));
     EXPECT_EQ(platform::FreeFile(), 1);
 }
 
@@ -379,7 +379,7 @@ TEST_F(PlatformTest, StartedProgramGetsACleanStart) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     char folder[PATH_MAX];
     ASSERT_NE(::realpath((Root() + "/c/morvanewww").c_str(), folder), nullptr);
-    EXPECT_EQ(ReadLinuxFile(report),
+    EXPECT_EQ(ReadTextFile(report),
               "cwd=" + std::string(folder) + "\nargs=0\n0\n/dev/null\n/dev/null\n/dev/null\n");
 }
 
