@@ -18,6 +18,7 @@ std::vector<std::string> ReadLines(const std::string& content) {
     std::vector<std::string> lines;
     std::string line;
     while (platform::LineInput(slot, line)) lines.push_back(line);
+    EXPECT_FALSE(platform::LineInput(slot, line)); // stays at the end
     platform::CloseSlot(slot);
     return lines;
 }
@@ -35,12 +36,16 @@ TEST(LineInput, EveryKindOfLineEnd) {
         {"a\nb", {"a", "b"}},
         {"a\rb\r", {"a", "b"}},
         {"a\r\rb\n\nc", {"a", "", "b", "", "c"}},
+        {"a\r\n\r\n\nb", {"a", "", "", "b"}},
         {"\r\n", {""}},
+        {"abc", {"abc"}},
         {"a\n\rb", {"a", "", "b"}},
+        {std::string("a\0\xff\r\n", 5), {std::string("a\0\xff", 3)}}, // bytes kept as they are
         {fill + "\r\nnext", {fill, "next"}},
         {fill + "\rnext", {fill, "next"}},
         {fill + "\nnext", {fill, "next"}},
         {std::string(3 * kBuffer + 5, 'y') + "\r\nz", {std::string(3 * kBuffer + 5, 'y'), "z"}},
+        {std::string(100000, 'x') + "\r\ny", {std::string(100000, 'x'), "y"}},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadLines(c.content), c.lines) << c.content.size() << " bytes";
 }

@@ -218,41 +218,6 @@ TEST_F(PlatformTest, AllSlotsInUseIsTooManyFiles) {
     EXPECT_EQ(platform::FreeFile(), 1);
 }
 
-struct LinesCase {
-    const char* name;
-    std::string content;
-    std::vector<std::string> lines;
-};
-
-class LineInputTest : public PlatformTest, public ::testing::WithParamInterface<LinesCase> {};
-
-TEST_P(LineInputTest, SplitsAtEveryKindOfLineEnd) {
-    drives_.Write("c/lines.txt", GetParam().content);
-    const int16_t slot = platform::FreeFile();
-    platform::OpenForInput(slot, "C:\\lines.txt");
-    std::vector<std::string> lines;
-    std::string line;
-    while (platform::LineInput(slot, line)) lines.push_back(line);
-    EXPECT_FALSE(platform::LineInput(slot, line)); // stays at the end
-    platform::CloseSlot(slot);
-    EXPECT_EQ(lines, GetParam().lines);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, LineInputTest,
-    ::testing::Values(LinesCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-                      LinesCase{"Lf", "a\nb", {"a", "b"}},
-                      LinesCase{"Cr", "a\rb\r", {"a", "b"}},
-                      LinesCase{"EmptyLines", "a\r\n\r\n\nb", {"a", "", "", "b"}},
-                      LinesCase{"LfCrIsTwoEnds", "a\n\rb", {"a", "", "b"}},
-                      LinesCase{"Empty", "", {}},
-                      LinesCase{"OneEmptyLine", "\r\n", {""}},
-                      LinesCase{"NoLineEnd", "abc", {"abc"}},
-                      LinesCase{"LineLongerThanTheBuffer", std::string(100000, 'x') + "\r\ny", {std::string(100000, 'x'), "y"}},
-                      LinesCase{"CrLfAcrossTheBuffer", std::string(65535, 'x') + "\r\ny", {std::string(65535, 'x'), "y"}},
-                      LinesCase{"BinaryBytesKept", std::string("a\0\xff\r\n", 5), {std::string("a\0\xff", 3)}}),
-    [](const ::testing::TestParamInfo<LinesCase>& p) { return std::string(p.param.name); });
-
 TEST_F(PlatformTest, LinesWrittenEndInCrLf) {
     const int16_t slot = platform::FreeFile();
     platform::OpenForOutput(slot, "C:\\out.txt");
