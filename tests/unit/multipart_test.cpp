@@ -10,6 +10,7 @@
 #include "platform/file_slots.h"
 #include "platform/paths.h"
 #include "platform/std_io.h"
+#include "tests/support/file_names.h"
 #include "tests/support/process_runner.h"
 #include "tests/unit/cgi_test_support.h"
 
@@ -18,7 +19,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -124,12 +124,9 @@ protected:
 
     std::string TempFolderPath() const { return drives_.root() + "/c/temp"; }
 
+    // None before the folder is made.
     std::vector<std::string> TempFiles() const {
-        std::vector<std::string> names;
-        if (!FileExists(TempFolderPath())) return names;
-        for (const auto& entry : std::filesystem::directory_iterator(TempFolderPath()))
-            names.push_back(entry.path().filename().string());
-        return names;
+        return FileExists(TempFolderPath()) ? testing_support::FileNames(TempFolderPath()) : std::vector<std::string>{};
     }
 
     ScopedDrives drives_;

@@ -1,16 +1,15 @@
 // A drive folder of its own for each profile test, and raw file helpers.
 #pragma once
 
+#include "tests/support/file_names.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/scoped_drives.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 class ProfileFileTest : public ::testing::Test {
 protected:
@@ -31,12 +30,8 @@ protected:
     static std::string Get(const std::filesystem::path& path) { return testing_support::ReadTextFile(path.string()); }
     // The names in the test file's folder, sorted, one per line.
     std::string FolderListing() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(root_ / "c" / "ftp"))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
         std::string listing;
-        for (const auto& name : names) listing += name + "\n";
+        for (const std::string& name : testing_support::FileNames((root_ / "c" / "ftp").string())) listing += name + "\n";
         return listing;
     }
 
