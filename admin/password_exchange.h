@@ -6,7 +6,6 @@
 #include "platform/file_lock.h"
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <string_view>
 

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -184,8 +183,8 @@ long FloorParse(const char* text, size_t length) {
 
 // ---- ParseQueryString ---------------------------------------------------
 
-void BM_ParseQueryString_30000Fields(benchmark::State& state) {
-    const std::string text = DistinctFields(30000);
+// Parses `text` into an emptied table on every iteration.
+void ParseEveryIteration(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         cgi::ClearFormFields();
         cgi::ParseQueryString(text);
@@ -193,6 +192,11 @@ void BM_ParseQueryString_30000Fields(benchmark::State& state) {
     }
     cgi::ClearFormFields();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void BM_ParseQueryString_30000Fields(benchmark::State& state) {
+    const std::string text = DistinctFields(30000);
+    ParseEveryIteration(state, text);
 }
 BENCHMARK(BM_ParseQueryString_30000Fields)->Unit(benchmark::kMillisecond);
 
@@ -207,13 +211,7 @@ BENCHMARK(BM_LinearFloor_30000Fields)->Unit(benchmark::kMillisecond);
 // Doubling the input: the time per byte should stay level.
 void BM_ParseQueryString_DistinctBytes(benchmark::State& state) {
     const std::string text = DistinctFieldsOfSize(static_cast<size_t>(state.range(0)));
-    for (auto _ : state) {
-        cgi::ClearFormFields();
-        cgi::ParseQueryString(text);
-        benchmark::DoNotOptimize(cgi::FormFields.Count());
-    }
-    cgi::ClearFormFields();
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    ParseEveryIteration(state, text);
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ParseQueryString_DistinctBytes)
@@ -224,13 +222,7 @@ BENCHMARK(BM_ParseQueryString_DistinctBytes)
 
 void BM_ParseQueryString_RepeatedNameBytes(benchmark::State& state) {
     const std::string text = RepeatedField(static_cast<size_t>(state.range(0)));
-    for (auto _ : state) {
-        cgi::ClearFormFields();
-        cgi::ParseQueryString(text);
-        benchmark::DoNotOptimize(cgi::FormFields.Count());
-    }
-    cgi::ClearFormFields();
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    ParseEveryIteration(state, text);
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ParseQueryString_RepeatedNameBytes)

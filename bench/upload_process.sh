@@ -20,9 +20,10 @@ repeats=${2:-3}
 
 scripts/install-deps.sh
 
-build=build/release
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_SANITIZE=OFF -DMORVANE_BENCHMARKS=ON \
-  -DMORVANE_TESTS=OFF >/dev/null
+# The build of bench/request_process.sh: one release build for the benchmarks,
+# apart from the run command's (build/release), whose settings differ.
+build=build/bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCHMARKS=ON -DMORVANE_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target MorvaneWWW copy_floor make_upload_body >/dev/null
 
 work=$(mktemp -d /tmp/morvane-upload-bench-XXXXXX)

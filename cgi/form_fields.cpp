@@ -118,7 +118,7 @@ int16_t foldedUpTo = 0;
 
 // The table may have been emptied without ClearFormFields; the indexes follow it.
 void FollowTable() {
-    if (exactIndex.Used() > static_cast<size_t>(FormFields.Count())) {
+    if (exactIndex.Used() > static_cast<size_t>(FieldCount())) {
         exactIndex.Clear();
         foldedIndex.Clear();
         foldedUpTo = 0;
@@ -127,7 +127,7 @@ void FollowTable() {
 
 const NameValue* FindFolded(std::string_view name) {
     FollowTable();
-    for (; foldedUpTo < FormFields.Count(); ++foldedUpTo) {
+    for (; foldedUpTo < FieldCount(); ++foldedUpTo) {
         const int16_t position = static_cast<int16_t>(foldedUpTo + 1);
         const std::string_view stored = FormFields[position].Name;
         const size_t hash = foldedIndex.Hash(stored);
@@ -166,7 +166,7 @@ void StoreDecodedField(std::string_view name, std::string&& value) {
             return;
         }
         FormFields.Append(NameValue{std::string(name), std::move(value)});
-        exactIndex.Insert(hash, FormFields.Count());
+        exactIndex.Insert(hash, FieldCount());
     });
 }
 

@@ -325,8 +325,8 @@ void DiscardUploads() {
         DeleteQuietly(unrecordedUpload);
         unrecordedUpload.clear();
     }
-    while (FileFields.Count() != 0) {
-        const FileField& file = FileFields[FileFields.Count()];
+    while (FileCount() != 0) {
+        const FileField& file = FileFields[FileCount()];
         if (!file.ClientFileName.empty() && !file.TempPath.empty()) DeleteQuietly(file.TempPath);
         FileFields.RemoveLast();
     }

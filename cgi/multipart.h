@@ -25,6 +25,7 @@ struct FileField {
 };
 
 extern CountedTable<FileField> FileFields;
+inline int16_t FileCount() { return FileFields.Count(); }
 
 // Body bytes not yet read; starts at CONTENT_LENGTH.
 extern int32_t BytesRemaining;

@@ -1,5 +1,6 @@
 #include "cgi/multipart_window.h"
 
+#include "cgi/text.h"
 #include "platform/errors.h"
 
 #include <algorithm>
@@ -84,8 +85,6 @@ size_t SearchDelimiter(std::string_view text) {
     return std::string_view::npos;
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 int32_t PositionOf(size_t offset) { return static_cast<int32_t>(offset) + 1; }
 
 // Makes room for `count` more characters behind the window.
@@ -168,7 +167,7 @@ int32_t WindowFindFolded(std::string_view lowerNeedle) {
     const size_t last = text.size() - lowerNeedle.size();
     for (size_t i = 0; i <= last; ++i) {
         size_t k = 0;
-        while (k < lowerNeedle.size() && FoldAscii(text[i + k]) == lowerNeedle[k]) ++k;
+        while (k < lowerNeedle.size() && LowerAscii(text[i + k]) == lowerNeedle[k]) ++k;
         if (k == lowerNeedle.size()) return PositionOf(i);
     }
     return 0;
@@ -177,10 +176,8 @@ int32_t WindowFindFolded(std::string_view lowerNeedle) {
 bool WindowStartsWith(std::string_view prefix, bool folded) {
     const std::string_view text = WindowText();
     if (text.size() < prefix.size()) return false;
-    if (!folded) return text.substr(0, prefix.size()) == prefix;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (FoldAscii(text[i]) != FoldAscii(prefix[i])) return false;
-    return true;
+    const std::string_view start = text.substr(0, prefix.size());
+    return folded ? EqualsIgnoringCase(start, prefix) : start == prefix;
 }
 
 } // namespace cgi

@@ -77,9 +77,8 @@ void StoreHeader(std::string_view name, std::string_view value) {
 
 std::string FindExtraHeader(std::string_view name) {
     return Guarded("FindExtraHeader", [&] {
-        const std::string wanted = LowerCase(name);
         for (const NameValue& header : ExtraHeaders)
-            if (LowerCase(header.Name) == wanted) return header.Value;
+            if (EqualsIgnoringCase(header.Name, name)) return header.Value;
         return std::string();
     });
 }

@@ -38,6 +38,7 @@ extern RequestRecord Request;
 
 // Every environment entry of the run, in environment order, with its raw value.
 extern CountedTable<NameValue> ExtraHeaders;
+inline int16_t HeaderCount() { return ExtraHeaders.Count(); }
 
 extern platform::Handle StdIn;
 extern platform::Handle StdOut;

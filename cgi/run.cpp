@@ -16,8 +16,8 @@ namespace {
 
 void DeleteTemporaryFiles() {
     ErrorFunction = "main - deleting temporary files";
-    while (FileFields.Count() != 0) {
-        const FileField& file = FileFields[FileFields.Count()];
+    while (FileCount() != 0) {
+        const FileField& file = FileFields[FileCount()];
         if (!file.ClientFileName.empty()) {
             ErrorFunction = "main - delete file " + HtmlEscape(file.TempPath) + "<br>";
             platform::Kill(file.TempPath);

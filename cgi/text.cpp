@@ -33,8 +33,7 @@ int64_t ToNumber(std::string_view text, int64_t low, int64_t high) {
 
 std::string LowerCase(std::string_view text) {
     std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : result) c = LowerAscii(c);
     return result;
 }
 

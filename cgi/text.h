@@ -1,7 +1,8 @@
 // Small text helpers shared by the request layer.
 #pragma once
 
-#include <algorithm>
+#include "platform/ascii.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,16 +10,10 @@
 namespace cgi {
 
 // ASCII case folding: the names the request layer compares are ASCII.
+using platform::EqualsIgnoringCase;
+using platform::LowerAscii;
 std::string LowerCase(std::string_view text);
 std::string UpperCase(std::string_view text);
-
-// Inline: the request layer matches every environment name against a list of
-// names, and most comparisons end at the length check.
-inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
-}
 
 // `text` without the blanks (spaces) at both ends.
 std::string_view TrimBlanks(std::string_view text);

@@ -2,12 +2,12 @@
 
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/std_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -89,15 +89,7 @@ void Open(int16_t slot, std::string_view path, int flags, mode_t mode, Mode slot
 }
 
 void WriteAll(int fd, const char* data, size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, data, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            RaiseFromErrno(errno, ERR_DEVICE_IO);
-        }
-        data += written;
-        count -= static_cast<size_t>(written);
-    }
+    if (!WriteFully(fd, data, count)) RaiseFromErrno(errno, ERR_DEVICE_IO);
 }
 
 void Flush(Slot& s) {

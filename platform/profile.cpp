@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/profile_document.h"
 #include "platform/profile_testing.h"
+#include "platform/std_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -175,16 +175,8 @@ std::string ResolveLink(const std::string& path) {
 }
 
 void WriteAll(int fd, const char* data, size_t length) {
-    if (InjectedFailure(profile_testing::WriteStep::Write)) RaiseFromErrno(errno, ERR_DEVICE_IO);
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            RaiseFromErrno(errno, ERR_DEVICE_IO);
-        }
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
+    if (InjectedFailure(profile_testing::WriteStep::Write) || !WriteFully(fd, data, length))
+        RaiseFromErrno(errno, ERR_DEVICE_IO);
 }
 
 // Removes the temporary file unless the replacement went through.

@@ -1,5 +1,7 @@
 #include "platform/profile_document.h"
 
+#include "platform/ascii.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,8 +11,6 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
-
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 size_t ContentStart(std::string_view bytes) { return bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0; }
 
@@ -82,12 +82,7 @@ std::string_view StripBlanks(std::string_view text) {
     return text.substr(0, end);
 }
 
-bool EqualsFolded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return true;
-}
+bool EqualsFolded(std::string_view a, std::string_view b) { return EqualsIgnoringCase(a, b); }
 
 std::string_view Unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
@@ -111,7 +106,7 @@ namespace {
 uint64_t FoldedHash(std::string_view text) {
     uint64_t hash = 14695981039346656037ULL; // FNV-1a
     for (char c : text) {
-        hash ^= static_cast<unsigned char>(FoldCase(c));
+        hash ^= static_cast<unsigned char>(LowerAscii(c));
         hash *= 1099511628211ULL;
     }
     return hash;

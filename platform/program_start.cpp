@@ -7,7 +7,6 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 namespace platform {

@@ -41,16 +41,19 @@ int32_t ReadFile(Handle handle, char* buffer, int32_t count) {
     }
 }
 
-void WriteFile(Handle handle, const char* data, size_t count) {
+void WriteFile(Handle handle, const char* data, size_t count) { (void)WriteFully(handle, data, count); }
+
+bool WriteFully(Handle handle, const char* data, size_t count) {
     while (count > 0) {
         const ssize_t written = ::write(handle, data, count);
         if (written < 0) {
             if (errno == EINTR) continue;
-            return;
+            return false;
         }
         data += written;
         count -= static_cast<size_t>(written);
     }
+    return true;
 }
 
 } // namespace platform

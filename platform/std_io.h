@@ -28,4 +28,8 @@ void SetReadSizeCap(int32_t cap);
 // Writes all `count` bytes unless the handle fails; failures are not reported.
 void WriteFile(Handle handle, const char* data, size_t count);
 
+// Writes all `count` bytes, going on after short and interrupted writes; false,
+// with errno telling why, when the handle fails. What the file layers build on.
+bool WriteFully(Handle handle, const char* data, size_t count);
+
 } // namespace platform

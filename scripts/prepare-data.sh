@@ -9,7 +9,8 @@
 #     c/temp/                           upload temporary files
 #     d/ftp/morvane.ini                 the FTP server's accounts (a few demo accounts)
 #   DATA/credentials.txt                HTTP Basic user and password (mode 0600)
-#   DATA/htpasswd                       the same for the web server (mode 0600)
+#   DATA/htpasswd                       the same for the web server (mode 0600; 0640 to the
+#                                       server user's group when run as root)
 #   DATA/lighttpd.conf                  the web server's configuration
 #   DATA/logs/                          the web server's error log
 #

@@ -3,6 +3,7 @@
 // account file there, and helpers for the pages the runs answer.
 #pragma once
 
+#include "tests/support/error_page.h"
 #include "tests/support/process_runner.h"
 
 #include <sys/stat.h>
@@ -40,19 +41,7 @@ inline std::string PageHeader(const std::string& title) {
 
 // The whole error page for a failure reported under `function`.
 inline std::string ErrorPage(const std::string& function, const std::string& info) {
-    const std::string exe = ExePath();
-    return Crlf("Content-type: text/html\n\n"
-                "<html><head><title>Error in " + exe + "</title>\n"
-                "<h1>Error in " + exe + "</h1>\n"
-                "An internal error has occurred in " + exe + ".<br>\n"
-                "<b>Function:</b>" + function + "<br>\n"
-                "<b>Error info:</b><li>Function: " + function + "<li>" + info + "</ul>\n"
-                "<i>Please</i> note what you were doing when this problem occurred, \n"
-                "so we can identify and correct it.  Write down the Web page you were using, \n"
-                "any data you may have entered into a form or search box, and \n"
-                "anything else that may help us duplicate the problem.  Then contact \n"
-                "the administrator of this service.\n"
-                "</body></html>\n");
+    return testing_support::ErrorPage(ExePath(), function, "<li>Function: " + function + "<li>" + info + "</ul>");
 }
 
 inline const std::string kStage = "main - call CGI_Main";

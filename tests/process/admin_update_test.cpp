@@ -51,6 +51,20 @@ std::string UrlEncode(const std::string& text) {
     return result;
 }
 
+// The value of the first Password line of an account file; "" when there is none.
+std::string StoredPassword(const std::string& file) {
+    const std::string marker = "\r\nPassword=";
+    const size_t at = file.find(marker);
+    if (at == std::string::npos) return "";
+    const size_t start = at + marker.size();
+    return file.substr(start, file.find('\r', start) - start);
+}
+
+// The password checker's verdict on `hash` for `password`: 0 when it is that password's hash, 1 when not.
+int CheckPassword(const std::string& hash, const std::string& password) {
+    return testing_support::RunProcess({CHECKPASS, {hash}, {}, password + "\n"}).exitCode;
+}
+
 // The body a browser posts for the form: every field, empty ones included.
 struct Form {
     std::string userName;
@@ -164,18 +178,11 @@ TEST(AdminUpdate, RealPasswordProgramStoresAHashLibcryptVerifies) {
     std::filesystem::copy_file(MORVANE_TOOLS_DIR "/makepass", program);
     const auto result = data.Post(FilledForm("erin", "correct horse").Body());
     ASSERT_EQ(result.out, kConfirmation);
-    const std::string file = data.Accounts();
-    const std::string marker = "\r\nPassword=";
-    const size_t at = file.find(marker);
-    ASSERT_NE(at, std::string::npos) << file;
-    const size_t start = at + marker.size();
-    const std::string hash = file.substr(start, file.find('\r', start) - start);
+    const std::string hash = StoredPassword(data.Accounts());
+    ASSERT_FALSE(hash.empty()) << data.Accounts();
     EXPECT_TRUE(hash.starts_with("$")) << hash;
-    const auto check = [&](const std::string& password) {
-        return testing_support::RunProcess({CHECKPASS, {hash}, {}, password + "\n"}).exitCode;
-    };
-    EXPECT_EQ(check("correct horse"), 0);
-    EXPECT_EQ(check("wrong horse"), 1);
+    EXPECT_EQ(CheckPassword(hash, "correct horse"), 0);
+    EXPECT_EQ(CheckPassword(hash, "wrong horse"), 1);
     EXPECT_FALSE(data.ExchangeFilesLeft());
 }
 
@@ -190,16 +197,10 @@ TEST(AdminUpdate, ALateAnswerForAnotherPasswordIsNotStored) {
                         "/bin/sleep 0.5\n" + makepass + "\n");
     const auto result = data.Post(FilledForm("fay", "her own").Body());
     ASSERT_EQ(result.out, kConfirmation);
-    const std::string file = data.Accounts();
-    const std::string marker = "\r\nPassword=";
-    const size_t start = file.find(marker) + marker.size();
-    ASSERT_NE(start - marker.size(), std::string::npos) << file;
-    const std::string hash = file.substr(start, file.find('\r', start) - start);
-    const auto check = [&](const std::string& password) {
-        return testing_support::RunProcess({CHECKPASS, {hash}, {}, password + "\n"}).exitCode;
-    };
-    EXPECT_EQ(check("her own"), 0);
-    EXPECT_EQ(check("earlier password"), 1);
+    const std::string hash = StoredPassword(data.Accounts());
+    ASSERT_FALSE(hash.empty()) << data.Accounts();
+    EXPECT_EQ(CheckPassword(hash, "her own"), 0);
+    EXPECT_EQ(CheckPassword(hash, "earlier password"), 1);
     EXPECT_FALSE(data.ExchangeFilesLeft());
 }
 

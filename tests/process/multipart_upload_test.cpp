@@ -1,5 +1,6 @@
 // Whole runs with multipart bodies: the pages of a failing upload, and no
 // upload temporary file left behind however the run ends.
+#include "tests/support/file_names.h"
 #include "tests/support/process_runner.h"
 
 #include <gtest/gtest.h>
@@ -64,12 +65,7 @@ protected:
 
     std::string TempFolderPath() const { return root_.path() + "/c/temp"; }
 
-    std::vector<std::string> TempFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(TempFolderPath()))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
+    std::vector<std::string> TempFiles() const { return testing_support::FileNames(TempFolderPath()); }
 
     TempFolder root_;
     std::string exe_;

@@ -1,6 +1,7 @@
 // Whole runs of MorvaneWWW.exe, as a web server starts it, compared byte for
 // byte. Every case ends before the application is called, so what is checked
 // here is the request layer's own doing.
+#include "tests/support/error_page.h"
 #include "tests/support/process_runner.h"
 
 #include <gtest/gtest.h>
@@ -17,28 +18,14 @@
 
 namespace {
 
+using testing_support::ErrorPage;
+using testing_support::FailureInfo;
 using testing_support::ProcessRequest;
 using testing_support::ProcessResult;
 using testing_support::RunProcess;
 using testing_support::TempFolder;
 
 const std::string kHeader = "Content-type: text/html\r\n\r\n";
-
-std::string ErrorPage(const std::string& exePath, const std::string& function, const std::string& info) {
-    return kHeader + "<html><head><title>Error in " + exePath + "</title>\r\n" + "<h1>Error in " + exePath +
-           "</h1>\r\n" + "An internal error has occurred in " + exePath + ".<br>\r\n" + "<b>Function:</b>" +
-           function + "<br>\r\n" + "<b>Error info:</b>" + info + "\r\n" +
-           "<i>Please</i> note what you were doing when this problem occurred, \r\n"
-           "so we can identify and correct it.  Write down the Web page you were using, \r\n"
-           "any data you may have entered into a form or search box, and \r\n"
-           "anything else that may help us duplicate the problem.  Then contact \r\n"
-           "the administrator of this service.\r\n"
-           "</body></html>\r\n";
-}
-
-std::string Info(const std::string& label, int number, const std::string& description) {
-    return "<li>Function: " + label + "<li>Error: " + std::to_string(number) + " - " + description + "</ul>";
-}
 
 // A drives folder with copies of the executable where a web server would
 // keep it, at a drive's root, and in a folder whose name needs escaping.
@@ -159,35 +146,35 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, ErrorPageRun,
     ::testing::Values(
         PageCase{"PercentAtEnd", {"REQUEST_METHOD=GET", "QUERY_STRING=x=100%"}, "",
-                 "C:\\cgi-bin\\secure\\MorvaneWWW.exe", "Unescape", Info("Unescape", 5, kInvalid)},
+                 "C:\\cgi-bin\\secure\\MorvaneWWW.exe", "Unescape", FailureInfo("Unescape", 5, kInvalid)},
         PageCase{"NotHexadecimal", {"REQUEST_METHOD=Get", "QUERY_STRING=a=1&x=%G1"}, "",
-                 "C:\\cgi-bin\\secure\\MorvaneWWW.exe", "Unescape", Info("Unescape", 13, "Type mismatch")},
+                 "C:\\cgi-bin\\secure\\MorvaneWWW.exe", "Unescape", FailureInfo("Unescape", 13, "Type mismatch")},
         PageCase{"PairWithoutEquals", {"REQUEST_METHOD=GET", "QUERY_STRING=flag&a=1"}, "",
-                 "C:\\cgi-bin\\secure\\MorvaneWWW.exe", "ParseQueryString", Info("ParseQueryString", 5, kInvalid)},
+                 "C:\\cgi-bin\\secure\\MorvaneWWW.exe", "ParseQueryString", FailureInfo("ParseQueryString", 5, kInvalid)},
         PageCase{"BadPortNamesNoPath", {"REQUEST_METHOD=GET", "SERVER_PORT=http"}, "", "",
-                 "GetEnvironmentVariables", Info("GetEnvironmentVariables", 13, "Type mismatch")},
+                 "GetEnvironmentVariables", FailureInfo("GetEnvironmentVariables", 13, "Type mismatch")},
         PageCase{"EmptyContentLength", {"REQUEST_METHOD=POST", "CONTENT_LENGTH="}, "", "",
-                 "GetEnvironmentVariables", Info("GetEnvironmentVariables", 13, "Type mismatch")},
+                 "GetEnvironmentVariables", FailureInfo("GetEnvironmentVariables", 13, "Type mismatch")},
         PageCase{"ContentLengthPast32Bits", {"CONTENT_LENGTH=4294967296"}, "", "", "GetEnvironmentVariables",
-                 Info("GetEnvironmentVariables", 6, "Overflow")},
+                 FailureInfo("GetEnvironmentVariables", 6, "Overflow")},
         PageCase{"EntryWithoutEquals", {"REQUEST_METHOD=GET", "NOEQUALS"}, "", "", "GetEnvironmentVariables",
-                 Info("GetEnvironmentVariables", 5, kInvalid)},
+                 FailureInfo("GetEnvironmentVariables", 5, kInvalid)},
         PageCase{"AcceptFileMissing",
                  {"SERVER_SOFTWARE=WebSite Pro/3.0", "HTTP_ACCEPT=C:\\accept.txt", "REQUEST_METHOD=GET"}, "",
-                 "C:\\cgi-bin\\secure\\MorvaneWWW.exe", "WebSiteAccept", Info("WebSiteAccept", 53, "File not found")},
+                 "C:\\cgi-bin\\secure\\MorvaneWWW.exe", "WebSiteAccept", FailureInfo("WebSiteAccept", 53, "File not found")},
         PageCase{"BodyNamesTheBadPair",
                  {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=8"},
                  "a=1&flagIgnoredBeyondTheLength", "C:\\cgi-bin\\secure\\MorvaneWWW.exe", "ParseQueryString",
-                 Info("ParseQueryString", 5, kInvalid)},
+                 FailureInfo("ParseQueryString", 5, kInvalid)},
         PageCase{"HugeContentLengthTinyBody",
                  {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=2000000000"},
                  "a=1&x=%zz", "C:\\cgi-bin\\secure\\MorvaneWWW.exe", "Unescape",
-                 Info("Unescape", 13, "Type mismatch")}),
+                 FailureInfo("Unescape", 13, "Type mismatch")}),
     [](const ::testing::TestParamInfo<PageCase>& p) { return std::string(p.param.name); });
 
 TEST_F(RequestLayerProcess, ExecutablePathInWindowsForm) {
     const std::vector<std::string> bad = {"REQUEST_METHOD=GET", "QUERY_STRING=flag"};
-    const std::string info = Info("ParseQueryString", 5, kInvalid);
+    const std::string info = FailureInfo("ParseQueryString", 5, kInvalid);
     // At a drive's root the folder already ends in a backslash.
     EXPECT_EQ(Run(bad, "", {}, Root() + "/c/MorvaneWWW.exe").out,
               ErrorPage("C:\\\\MorvaneWWW.exe", "ParseQueryString", info));
@@ -207,7 +194,7 @@ TEST_F(RequestLayerProcess, CountPast32767EndsWithTheOverflowPage) {
     const ProcessResult result = Run({"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded",
                                       "CONTENT_LENGTH=" + std::to_string(body.size())},
                                      body);
-    EXPECT_EQ(result.out, ErrorPage(kSecurePath, "StoreField", Info("StoreField", 6, "Overflow")));
+    EXPECT_EQ(result.out, ErrorPage(kSecurePath, "StoreField", FailureInfo("StoreField", 6, "Overflow")));
     EXPECT_EQ(result.exitCode, 1);
 }
 
@@ -277,7 +264,7 @@ TEST_F(RequestLayerProcess, BodyArrivingInPiecesIsReadWhole) {
                     {"MORVANE_ROOT=" + Root(), "REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded",
                      "CONTENT_LENGTH=" + std::to_string(body.size())},
                     body, 500);
-    EXPECT_EQ(result.out, ErrorPage(kSecurePath, "ParseQueryString", Info("ParseQueryString", 5, kInvalid)));
+    EXPECT_EQ(result.out, ErrorPage(kSecurePath, "ParseQueryString", FailureInfo("ParseQueryString", 5, kInvalid)));
     EXPECT_EQ(result.exitCode, 1);
 }
 
@@ -287,7 +274,7 @@ TEST_F(RequestLayerProcess, HugeContentLengthReservesNoMemory) {
                     {"MORVANE_ROOT=" + Root(), "REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded",
                      "CONTENT_LENGTH=2000000000"},
                     "a=1&b=2&flag", 4);
-    EXPECT_EQ(result.out, ErrorPage(kSecurePath, "ParseQueryString", Info("ParseQueryString", 5, kInvalid)));
+    EXPECT_EQ(result.out, ErrorPage(kSecurePath, "ParseQueryString", FailureInfo("ParseQueryString", 5, kInvalid)));
     // Far below the 2 GB claimed, sanitizers' own memory included.
     EXPECT_LT(result.maxResidentKiB, 256 * 1024);
 }

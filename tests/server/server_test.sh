@@ -6,19 +6,8 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/server_lib.sh"
+source "$(dirname "$0")/../support/checks.sh"
 trap stop_server EXIT
-
-failures=0
-check() { # check DESCRIPTION COMMAND...
-  local description=$1
-  shift
-  if "$@"; then
-    echo "ok    $description"
-  else
-    echo "FAIL  $description"
-    failures=$((failures + 1))
-  fi
-}
 
 start_server "$build"
 exe="$SERVER_URL/cgi-bin/secure/MorvaneWWW.exe"

@@ -18,6 +18,7 @@ build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../server/server_lib.sh"
 source "$here/stress_lib.sh"
+source "$here/../support/checks.sh"
 
 crash_runs=${CRASH_RUNS:-200}
 crash_seconds=${CRASH_SECONDS:-150}
@@ -32,19 +33,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-failures=0
-check() { # check DESCRIPTION COMMAND...
-  local description=$1
-  shift
-  if "$@"; then
-    echo "ok    $description"
-  else
-    echo "FAIL  $description"
-    failures=$((failures + 1))
-  fi
-}
-fail() { echo "FAIL  $*"; failures=$((failures + 1)); }
 
 profile_temps() { find "$1" -maxdepth 1 -name 'morvane.ini.*.tmp' | wc -l; }
 exchange_files() { find "$1" -maxdepth 1 \( -name clear.txt -o -name 'encrypt.*' \) | wc -l; }

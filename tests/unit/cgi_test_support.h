@@ -11,14 +11,13 @@
 #include "cgi/request.h"
 #include "platform/file_slots.h"
 #include "platform/std_io.h"
+#include "tests/support/error_page.h"
+#include "tests/support/scoped_drives.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,8 +30,7 @@ namespace cgi_test {
 class MemoryFile {
 public:
     explicit MemoryFile(const std::string& content = "") : fd_(::memfd_create("morvane-test", MFD_CLOEXEC)) {
-        if (!content.empty() && ::write(fd_, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
-            ADD_FAILURE() << "cannot fill memory file";
+        if (!platform::WriteFully(fd_, content.data(), content.size())) ADD_FAILURE() << "cannot fill memory file";
         ::lseek(fd_, 0, SEEK_SET);
     }
     ~MemoryFile() { ::close(fd_); }
@@ -85,70 +83,9 @@ private:
     char** saved_;
 };
 
-// A fresh drives folder named by MORVANE_ROOT until the object goes.
-class ScopedDrives {
-public:
-    ScopedDrives() {
-        char name[] = "/tmp/morvane-drives-XXXXXX";
-        root_ = ::mkdtemp(name);
-        const char* old = std::getenv("MORVANE_ROOT");
-        hadOld_ = old != nullptr;
-        if (hadOld_) old_ = old;
-        ::setenv("MORVANE_ROOT", root_.c_str(), 1);
-        std::filesystem::create_directories(root_ + "/c");
-    }
-    ~ScopedDrives() {
-        if (hadOld_) ::setenv("MORVANE_ROOT", old_.c_str(), 1);
-        else ::unsetenv("MORVANE_ROOT");
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    ScopedDrives(const ScopedDrives&) = delete;
-    ScopedDrives& operator=(const ScopedDrives&) = delete;
-
-    const std::string& root() const { return root_; }
-
-    // Writes a file at a Linux path below the root, making its folders.
-    std::string Write(const std::string& relative, const std::string& content) const {
-        const std::string path = root_ + "/" + relative;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-
-private:
-    std::string root_;
-    std::string old_;
-    bool hadOld_ = false;
-};
-
-inline std::string ReadLinuxFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// The whole error page as the request layer writes it, header included.
-inline std::string ErrorPage(const std::string& exePath, const std::string& function, const std::string& info,
-                             bool withHeader = true) {
-    std::string page = withHeader ? "Content-type: text/html\r\n\r\n" : "";
-    page += "<html><head><title>Error in " + exePath + "</title>\r\n";
-    page += "<h1>Error in " + exePath + "</h1>\r\n";
-    page += "An internal error has occurred in " + exePath + ".<br>\r\n";
-    page += "<b>Function:</b>" + function + "<br>\r\n";
-    page += "<b>Error info:</b>" + info + "\r\n";
-    page += "<i>Please</i> note what you were doing when this problem occurred, \r\n";
-    page += "so we can identify and correct it.  Write down the Web page you were using, \r\n";
-    page += "any data you may have entered into a form or search box, and \r\n";
-    page += "anything else that may help us duplicate the problem.  Then contact \r\n";
-    page += "the administrator of this service.\r\n";
-    page += "</body></html>\r\n";
-    return page;
-}
-
-// The error-info text of the uniform handler for a failure under `label`.
-inline std::string FailureInfo(const std::string& label, int number, const std::string& description) {
-    return "<li>Function: " + label + "<li>Error: " + std::to_string(number) + " - " + description + "</ul>";
-}
+using testing_support::ScopedDrives;
+using testing_support::ErrorPage;
+using testing_support::FailureInfo;
 
 // Every test starts from the state of a fresh run, writing into a memory file.
 class CgiTest : public ::testing::Test {

@@ -1,27 +1,25 @@
 // LineInput's line ends, including those that straddle its 64 KiB read-ahead.
 #include "platform/file_slots.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/scoped_drives.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
 std::vector<std::string> ReadLines(const std::string& content) {
-    testing_support::TempFolder folder;
-    testing_support::MakeFolders(folder.path() + "/c");
-    testing_support::WriteTextFile(folder.path() + "/c/lines.txt", content);
-    ::setenv("MORVANE_ROOT", folder.path().c_str(), 1);
+    const testing_support::ScopedDrives drives;
+    drives.Write("c/lines.txt", content);
     const int16_t slot = platform::FreeFile();
     platform::OpenForInput(slot, "C:\\lines.txt");
     std::vector<std::string> lines;
     std::string line;
     while (platform::LineInput(slot, line)) lines.push_back(line);
+    EXPECT_FALSE(platform::LineInput(slot, line)); // stays at the end
     platform::CloseSlot(slot);
-    ::unsetenv("MORVANE_ROOT");
     return lines;
 }
 
@@ -38,12 +36,16 @@ TEST(LineInput, EveryKindOfLineEnd) {
         {"a\nb", {"a", "b"}},
         {"a\rb\r", {"a", "b"}},
         {"a\r\rb\n\nc", {"a", "", "b", "", "c"}},
+        {"a\r\n\r\n\nb", {"a", "", "", "b"}},
         {"\r\n", {""}},
+        {"abc", {"abc"}},
         {"a\n\rb", {"a", "", "b"}},
+        {std::string("a\0\xff\r\n", 5), {std::string("a\0\xff", 3)}}, // bytes kept as they are
         {fill + "\r\nnext", {fill, "next"}},
         {fill + "\rnext", {fill, "next"}},
         {fill + "\nnext", {fill, "next"}},
         {std::string(3 * kBuffer + 5, 'y') + "\r\nz", {std::string(3 * kBuffer + 5, 'y'), "z"}},
+        {std::string(100000, 'x') + "\r\ny", {std::string(100000, 'x'), "y"}},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadLines(c.content), c.lines) << c.content.size() << " bytes";
 }
@@ -52,13 +54,10 @@ TEST(LineInput, EveryKindOfLineEnd) {
 // a file that grew after it was opened, and a slot used again must grow its
 // buffer for a larger file and for output.
 TEST(LineInput, SlotBufferFollowsTheFile) {
-    testing_support::TempFolder folder;
-    testing_support::MakeFolders(folder.path() + "/c");
-    const std::string small = folder.path() + "/c/small.txt";
-    testing_support::WriteTextFile(small, "one\r\n");
+    const testing_support::ScopedDrives drives;
+    const std::string small = drives.Write("c/small.txt", "one\r\n");
     const std::string big(3 * (1 << 16) + 5, 'y');
-    testing_support::WriteTextFile(folder.path() + "/c/big.txt", big + "\r\nz");
-    ::setenv("MORVANE_ROOT", folder.path().c_str(), 1);
+    drives.Write("c/big.txt", big + "\r\nz");
     const int16_t slot = platform::FreeFile();
     std::string line;
 
@@ -89,8 +88,7 @@ TEST(LineInput, SlotBufferFollowsTheFile) {
         expected += medium + "\r\n";
     }
     platform::CloseSlot(other);
-    EXPECT_EQ(testing_support::ReadTextFile(folder.path() + "/c/out.txt"), expected);
-    ::unsetenv("MORVANE_ROOT");
+    EXPECT_EQ(testing_support::ReadTextFile(drives.root() + "/c/out.txt"), expected);
 }
 
 } // namespace

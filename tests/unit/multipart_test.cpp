@@ -10,15 +10,15 @@
 #include "platform/file_slots.h"
 #include "platform/paths.h"
 #include "platform/std_io.h"
+#include "tests/support/file_names.h"
 #include "tests/support/process_runner.h"
+#include "tests/unit/cgi_test_support.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -26,10 +26,11 @@
 
 namespace {
 
+using cgi_test::MemoryFile;
+using cgi_test::ScopedDrives;
 using testing_support::FileExists;
 using testing_support::MakeFolders;
 using testing_support::ReadTextFile;
-using testing_support::TempFolder;
 using testing_support::WriteTextFile;
 
 constexpr const char* kBoundary = "----WebKitFormBoundary7MA4YWxkTrZu0gW";
@@ -76,40 +77,16 @@ std::string NearBoundaryBytes(size_t size) {
     return result;
 }
 
-int MemoryFile(const std::string& content) {
-    const int fd = ::memfd_create("multipart-test", 0);
-    if (fd < 0) throw std::runtime_error("memfd_create");
-    size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t written = ::write(fd, content.data() + done, content.size() - done);
-        if (written <= 0) throw std::runtime_error("write");
-        done += static_cast<size_t>(written);
-    }
-    ::lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
-std::string ReadFd(int fd) {
-    ::lseek(fd, 0, SEEK_SET);
-    std::string result;
-    char buffer[65536];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<size_t>(got));
-    return result;
-}
-
 class MultipartTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("MORVANE_ROOT", root_.path().c_str(), 1);
-        MakeFolders(root_.path() + "/c");
         cgi::ResetErrorContext();
         cgi::ClearFormFields();
         cgi::FileFields.Clear();
         cgi::Request = cgi::RequestRecord{};
         cgi::Request.ExePath = "C:\\cgi-bin\\MorvaneWWW.exe";
         cgi::Request.ContentType = std::string("multipart/form-data; boundary=") + kBoundary;
-        out_ = MemoryFile("");
-        cgi::StdOut = out_;
+        cgi::StdOut = out_.fd();
     }
 
     void TearDown() override {
@@ -118,16 +95,12 @@ protected:
         platform::SetReadSizeCap(0);
         cgi::StdOut = STDOUT_FILENO;
         cgi::StdIn = STDIN_FILENO;
-        if (in_ >= 0) ::close(in_);
-        ::close(out_);
-        ::unsetenv("MORVANE_ROOT");
     }
 
     // Decodes `body`, as CONTENT_LENGTH `length` (the body's size when not given) announces it.
     void Decode(const std::string& body, int32_t readCap = 0, std::optional<int32_t> length = std::nullopt) {
-        if (in_ >= 0) ::close(in_);
-        in_ = MemoryFile(body);
-        cgi::StdIn = in_;
+        in_.emplace(body);
+        cgi::StdIn = in_->fd();
         cgi::Request.ContentLength = length ? *length : static_cast<int32_t>(body.size());
         platform::SetReadSizeCap(readCap);
         cgi::DecodeMultiPart();
@@ -136,7 +109,7 @@ protected:
     // Decodes `body` expecting the run to end with a page; answers the page.
     std::string DecodeToPage(const std::string& body, int32_t readCap = 0, std::optional<int32_t> length = std::nullopt) {
         EXPECT_THROW(Decode(body, readCap, length), cgi::RunEnded);
-        return ReadFd(out_);
+        return out_.Content();
     }
 
     std::string Uploaded(int16_t entry) const {
@@ -145,23 +118,20 @@ protected:
 
     void ClearOutput() {
         cgi::ResetErrorContext();
-        ASSERT_EQ(::ftruncate(out_, 0), 0);
-        ::lseek(out_, 0, SEEK_SET);
+        ASSERT_EQ(::ftruncate(out_.fd(), 0), 0);
+        ::lseek(out_.fd(), 0, SEEK_SET);
     }
 
-    std::string TempFolderPath() const { return root_.path() + "/c/temp"; }
+    std::string TempFolderPath() const { return drives_.root() + "/c/temp"; }
 
+    // None before the folder is made.
     std::vector<std::string> TempFiles() const {
-        std::vector<std::string> names;
-        if (!FileExists(TempFolderPath())) return names;
-        for (const auto& entry : std::filesystem::directory_iterator(TempFolderPath()))
-            names.push_back(entry.path().filename().string());
-        return names;
+        return FileExists(TempFolderPath()) ? testing_support::FileNames(TempFolderPath()) : std::vector<std::string>{};
     }
 
-    TempFolder root_;
-    int in_ = -1;
-    int out_ = -1;
+    ScopedDrives drives_;
+    std::optional<MemoryFile> in_;
+    MemoryFile out_;
 };
 
 std::string ErrorInfoLine(const std::string& page) {
@@ -317,9 +287,9 @@ TEST_F(MultipartTest, BodyEndingAfterADelimiterLineFinishes) {
 TEST_F(MultipartTest, TemporaryFilesAreNewAndOwnerOnly) {
     MakeFolders(TempFolderPath());
     WriteTextFile(TempFolderPath() + "/ULDR0.TMP", "someone else's");
-    WriteTextFile(root_.path() + "/target", "not to be touched");
-    ASSERT_EQ(::symlink((root_.path() + "/target").c_str(), (TempFolderPath() + "/uldr1.tmp").c_str()), 0);
-    ASSERT_EQ(::symlink((root_.path() + "/nowhere").c_str(), (TempFolderPath() + "/uldr2.tmp").c_str()), 0);
+    WriteTextFile(drives_.root() + "/target", "not to be touched");
+    ASSERT_EQ(::symlink((drives_.root() + "/target").c_str(), (TempFolderPath() + "/uldr1.tmp").c_str()), 0);
+    ASSERT_EQ(::symlink((drives_.root() + "/nowhere").c_str(), (TempFolderPath() + "/uldr2.tmp").c_str()), 0);
 
     Decode(Body({{"a", "a.txt", {}, "first"}, {"b", "b.txt", {}, "second"}}));
     ASSERT_EQ(cgi::FileFields.Count(), 2);
@@ -333,8 +303,8 @@ TEST_F(MultipartTest, TemporaryFilesAreNewAndOwnerOnly) {
 
     cgi::DiscardUploads();
     EXPECT_EQ(ReadTextFile(TempFolderPath() + "/ULDR0.TMP"), "someone else's");
-    EXPECT_EQ(ReadTextFile(root_.path() + "/target"), "not to be touched");
-    EXPECT_FALSE(FileExists(root_.path() + "/nowhere"));
+    EXPECT_EQ(ReadTextFile(drives_.root() + "/target"), "not to be touched");
+    EXPECT_FALSE(FileExists(drives_.root() + "/nowhere"));
     EXPECT_FALSE(FileExists(TempFolderPath() + "/uldr3.tmp"));
     EXPECT_FALSE(FileExists(TempFolderPath() + "/uldr4.tmp"));
 }
@@ -479,7 +449,8 @@ TEST_F(MultipartTest, BoundaryParameterIsTakenAsItStands) {
 }
 
 TEST(MultipartWindow, DelimiterSearchSkipsWhatItHasSeenButFindsTheFirstOccurrence) {
-    const int fd = MemoryFile("xx--ab" + std::string(100, 'y') + "--ab--ab");
+    const MemoryFile input("xx--ab" + std::string(100, 'y') + "--ab--ab");
+    const int fd = input.fd();
     cgi::WindowReset();
     platform::SetReadSizeCap(0);
     ASSERT_EQ(cgi::WindowReadOnce(fd, 5), 5); // "xx--a": no whole delimiter yet
@@ -495,7 +466,6 @@ TEST(MultipartWindow, DelimiterSearchSkipsWhatItHasSeenButFindsTheFirstOccurrenc
     EXPECT_THROW(cgi::WindowDrop(cgi::WindowLength() + 1), platform::Failure);
     cgi::WindowDrop(cgi::WindowLength());
     EXPECT_EQ(cgi::WindowFind(""), 0);
-    ::close(fd);
 }
 
 } // namespace
@@ -507,9 +477,8 @@ void LoadWindow(const std::string& text) {
     cgi::WindowReset();
     platform::SetReadSizeCap(0);
     if (text.empty()) return;
-    const int fd = MemoryFile(text);
-    cgi::WindowReadOnce(fd, static_cast<int32_t>(text.size()));
-    ::close(fd);
+    const MemoryFile input(text);
+    cgi::WindowReadOnce(input.fd(), static_cast<int32_t>(text.size()));
 }
 
 int32_t Expected(const std::string& text, const std::string& needle) {

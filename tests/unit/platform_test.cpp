@@ -20,8 +20,8 @@
 namespace {
 
 using cgi_test::MemoryFile;
-using cgi_test::ReadLinuxFile;
 using cgi_test::ScopedDrives;
+using testing_support::ReadTextFile;
 
 // The catalogue number a call fails with, or nothing when it succeeds.
 template <class Call>
@@ -105,7 +105,7 @@ TEST_F(PlatformTest, LinksUnderTheRootAreFollowed) {
     ::setenv("MORVANE_ROOT", Root().c_str(), 1); // `elsewhere` set its own
     const std::string path = platform::MapPath("D:\\morvane.ini");
     EXPECT_EQ(path, Root() + "/d/Morvane.ini");
-    EXPECT_EQ(ReadLinuxFile(path), "[USER=bob]\r\n");
+    EXPECT_EQ(ReadTextFile(path), "[USER=bob]\r\n");
     EXPECT_EQ(platform::Dir("d:\\MORVANE.INI"), "Morvane.ini");
 }
 
@@ -218,41 +218,6 @@ TEST_F(PlatformTest, AllSlotsInUseIsTooManyFiles) {
     EXPECT_EQ(platform::FreeFile(), 1);
 }
 
-struct LinesCase {
-    const char* name;
-    std::string content;
-    std::vector<std::string> lines;
-};
-
-class LineInputTest : public PlatformTest, public ::testing::WithParamInterface<LinesCase> {};
-
-TEST_P(LineInputTest, SplitsAtEveryKindOfLineEnd) {
-    drives_.Write("c/lines.txt", GetParam().content);
-    const int16_t slot = platform::FreeFile();
-    platform::OpenForInput(slot, "C:\\lines.txt");
-    std::vector<std::string> lines;
-    std::string line;
-    while (platform::LineInput(slot, line)) lines.push_back(line);
-    EXPECT_FALSE(platform::LineInput(slot, line)); // stays at the end
-    platform::CloseSlot(slot);
-    EXPECT_EQ(lines, GetParam().lines);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, LineInputTest,
-    ::testing::Values(LinesCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-                      LinesCase{"Lf", "a\nb", {"a", "b"}},
-                      LinesCase{"Cr", "a\rb\r", {"a", "b"}},
-                      LinesCase{"EmptyLines", "a\r\n\r\n\nb", {"a", "", "", "b"}},
-                      LinesCase{"LfCrIsTwoEnds", "a\n\rb", {"a", "", "b"}},
-                      LinesCase{"Empty", "", {}},
-                      LinesCase{"OneEmptyLine", "\r\n", {""}},
-                      LinesCase{"NoLineEnd", "abc", {"abc"}},
-                      LinesCase{"LineLongerThanTheBuffer", std::string(100000, 'x') + "\r\ny", {std::string(100000, 'x'), "y"}},
-                      LinesCase{"CrLfAcrossTheBuffer", std::string(65535, 'x') + "\r\ny", {std::string(65535, 'x'), "y"}},
-                      LinesCase{"BinaryBytesKept", std::string("a\0\xff\r\n", 5), {std::string("a\0\xff", 3)}}),
-    [](const ::testing::TestParamInfo<LinesCase>& p) { return std::string(p.param.name); });
-
 TEST_F(PlatformTest, LinesWrittenEndInCrLf) {
     const int16_t slot = platform::FreeFile();
     platform::OpenForOutput(slot, "C:\\out.txt");
@@ -260,12 +225,12 @@ TEST_F(PlatformTest, LinesWrittenEndInCrLf) {
     platform::PrintLine(slot, "");
     platform::PrintLine(slot, std::string(70000, 'z'));
     platform::CloseSlot(slot);
-    EXPECT_EQ(ReadLinuxFile(Root() + "/c/out.txt"), "first\r\n\r\n" + std::string(70000, 'z') + "\r\n");
+    EXPECT_EQ(ReadTextFile(Root() + "/c/out.txt"), "first\r\n\r\n" + std::string(70000, 'z') + "\r\n");
     // Opening for output empties the file.
     platform::OpenForOutput(slot, "c:\\OUT.TXT");
     platform::PrintLine(slot, "x");
     platform::CloseAll();
-    EXPECT_EQ(ReadLinuxFile(Root() + "/c/out.txt"), "x\r\n");
+    EXPECT_EQ(ReadTextFile(Root() + "/c/out.txt"), "x\r\n");
 }
 
 TEST_F(PlatformTest, OwnerOnlyOutputNarrowsAnExistingFile) {
@@ -277,7 +242,7 @@ TEST_F(PlatformTest, OwnerOnlyOutputNarrowsAnExistingFile) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(ReadLinuxFile(path), "secret\r\n");
+    EXPECT_EQ(ReadTextFile(path), "secret\r\n");
 }
 
 TEST_F(PlatformTest, NewBinaryFileIsExclusiveAndKeepsEveryByte) {
@@ -287,12 +252,12 @@ TEST_F(PlatformTest, NewBinaryFileIsExclusiveAndKeepsEveryByte) {
     platform::PutBytes(1, std::string(100000, 'b'));
     platform::CloseSlot(1);
     const std::string path = Root() + "/c/uldr0.tmp";
-    EXPECT_EQ(ReadLinuxFile(path), bytes + std::string(100000, 'b'));
+    EXPECT_EQ(ReadTextFile(path), bytes + std::string(100000, 'b'));
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(FailureOf([] { platform::OpenNewForBinary(1, "c:\\ULDR0.TMP"); }), platform::ERR_FILE_EXISTS);
-    EXPECT_EQ(ReadLinuxFile(path), bytes + std::string(100000, 'b'));
+    EXPECT_EQ(ReadTextFile(path), bytes + std::string(100000, 'b'));
     EXPECT_EQ(platform::FreeFile(), 1);
 }
 
@@ -379,7 +344,7 @@ TEST_F(PlatformTest, StartedProgramGetsACleanStart) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     char folder[PATH_MAX];
     ASSERT_NE(::realpath((Root() + "/c/morvanewww").c_str(), folder), nullptr);
-    EXPECT_EQ(ReadLinuxFile(report),
+    EXPECT_EQ(ReadTextFile(report),
               "cwd=" + std::string(folder) + "\nargs=0\n0\n/dev/null\n/dev/null\n/dev/null\n");
 }
 
