@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/scoped_drives.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +13,18 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 using testing_support::MakeFolders;
-using testing_support::TempFolder;
+using testing_support::ScopedDrives;
 using testing_support::WriteTextFile;
 
 class PathsListing : public ::testing::Test {
 protected:
-    void SetUp() override {
-        MakeFolders(root_.path() + "/c/d");
-        ::setenv("MORVANE_ROOT", root_.path().c_str(), 1);
-    }
-    void TearDown() override { ::unsetenv("MORVANE_ROOT"); }
+    void SetUp() override { MakeFolders(Folder()); }
 
-    std::string Folder() const { return root_.path() + "/c/d"; }
+    std::string Folder() const { return drives_.root() + "/c/d"; }
 
     // Another process's change: the folder's modification time moves on.
     void TouchFolder(long seconds) const {
@@ -36,7 +32,7 @@ protected:
         ASSERT_EQ(::utimensat(AT_FDCWD, Folder().c_str(), times, 0), 0);
     }
 
-    TempFolder root_;
+    ScopedDrives drives_;
 };
 
 TEST_F(PathsListing, ChangesByOthersAreSeen) {
