@@ -41,10 +41,15 @@ run_target() {
   local target=$1 corpus=$2 artifacts=$3 seconds=$4 log=$5
   mkdir -p "$corpus" "$artifacts"
   cp -n "$(seeds_of "$target")"/* "$corpus"/ 2>/dev/null || true
+  # Files the target makes go to a folder in memory, removed afterwards.
+  local scratch status=0
+  scratch=$(mktemp -d /dev/shm/morvane-fuzz-XXXXXX 2>/dev/null || mktemp -d)
   # shellcheck disable=SC2046
-  "$fuzz_build/fuzz/fuzz_$target" "$corpus" $(target_options "$target") \
+  MORVANE_FUZZ_SCRATCH="$scratch" "$fuzz_build/fuzz/fuzz_$target" "$corpus" $(target_options "$target") \
     -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/" >"$log" 2>&1
+    -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
+  rm -rf "$scratch"
+  return $status
 }
 
 # The executions a finished run reached, from its log.

@@ -61,8 +61,13 @@ void StartRun(const MemoryFile& out) {
 }
 
 std::string MakeScratchFolder(const char* name) {
+    // The run scripts name a folder they remove afterwards: libFuzzer ends
+    // a timed run without running exit handlers.
     struct stat info {};
-    const std::string base = ::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : "/tmp";
+    const char* given = std::getenv("MORVANE_FUZZ_SCRATCH");
+    const std::string base = given != nullptr && *given != '\0'                          ? given
+                             : ::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm"
+                                                                                        : "/tmp";
     std::string folder = base + "/morvane-fuzz-" + name + "-XXXXXX";
     Check(::mkdtemp(folder.data()) != nullptr, "mkdtemp");
     return folder;
