@@ -47,7 +47,7 @@ std::string AccountFile() { return AccountDir + std::string(AccountFileName); }
 std::string AccountSection(std::string_view name) { return "USER=" + std::string(name); }
 
 std::string ReadProfileValue(std::string_view section, std::string_view key, std::string_view file) {
-    return platform::GetPrivateProfileString(section, key, "", ProfileBufferSize, file);
+    return platform::GetPrivateProfileStringA(section, key, "", ProfileBufferSize, file);
 }
 
 void ListAccounts(const std::function<void(std::string_view)>& visit) {

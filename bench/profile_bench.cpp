@@ -124,7 +124,7 @@ void BM_EditFormReads(benchmark::State& state) {
     for (auto _ : state) {
         platform::profile_testing::ForgetCache();
         for (size_t key = 0; key < 25; ++key) {
-            std::string value = platform::GetPrivateProfileString("USER=user50000", kKeys[key], "", 128, kFile);
+            std::string value = platform::GetPrivateProfileStringA("USER=user50000", kKeys[key], "", 128, kFile);
             benchmark::DoNotOptimize(value);
         }
     }

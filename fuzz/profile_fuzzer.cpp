@@ -270,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const std::string before = ReadFile();
         if (keys.size() == 1 && input.ConsumeBool()) {
-            Check(platform::WritePrivateProfileString(section, keys[0].first, keys[0].second, kFile),
+            Check(platform::WritePrivateProfileStringA(section, keys[0].first, keys[0].second, kFile),
                   "a valid write succeeds");
         } else {
             try {
@@ -289,7 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every key written reads back as last written, whatever was written after it.
     for (const auto& [section, keys] : written) {
         for (const auto& [key, value] : keys) {
-            const std::string read = platform::GetPrivateProfileString(section, key, "\x01missing", 65536, kFile);
+            const std::string read = platform::GetPrivateProfileStringA(section, key, "\x01missing", 65536, kFile);
             Check(read == value, "key " + section + "/" + key + " reads back '" + read + "', written '" + value + "'");
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include "platform/ascii.h"
 #include "platform/errors.h"
 
 #include <dirent.h>
@@ -22,8 +23,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool Exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
@@ -36,7 +35,7 @@ bool IsFolder(const std::string& path) {
 
 std::string Folded(std::string_view name) {
     std::string folded(name);
-    for (char& c : folded) c = AsciiLower(c);
+    for (char& c : folded) c = LowerAscii(c);
     return folded;
 }
 
@@ -120,7 +119,7 @@ std::string MapPath(std::string_view windowsPath) {
 
     char drive = 'c';
     if (windowsPath.size() >= 2 && windowsPath[1] == ':') {
-        const char letter = AsciiLower(windowsPath[0]);
+        const char letter = LowerAscii(windowsPath[0]);
         if (letter < 'a' || letter > 'z') Raise(ERR_BAD_FILE_NAME);
         drive = letter;
         windowsPath.remove_prefix(2);

@@ -315,7 +315,7 @@ std::string Cut(std::string_view value, int32_t size) {
 
 } // namespace
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+std::string GetPrivateProfileStringA(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     int32_t size, std::string_view file) {
     try {
         const ini::Document* document = DocumentForReading(MapPath(file));
@@ -333,7 +333,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
     }
 }
 
-bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+bool WritePrivateProfileStringA(std::string_view section, std::string_view key, std::string_view value,
                                std::string_view file) {
     try {
         WriteKeys(section, ProfileKeys{{std::string(key), std::string(value)}}, file);

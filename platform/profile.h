@@ -17,11 +17,11 @@ namespace platform {
 
 // The value of `key` in `section`, at most size - 1 characters of it; `defaultValue` when the file,
 // section or key is missing. Never creates a file.
-std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+std::string GetPrivateProfileStringA(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     int32_t size, std::string_view file);
 
 // Writes one key; false (and nothing written) when the write is refused or fails.
-bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+bool WritePrivateProfileStringA(std::string_view section, std::string_view key, std::string_view value,
                                std::string_view file);
 
 using ProfileKeys = std::vector<std::pair<std::string, std::string>>;

@@ -53,36 +53,36 @@ TEST_F(ProfileCache, ARunOfReadsParsesTheFileOnce) {
     Put(Disk(), file);
     const uint64_t before = ParseCount();
     for (const char* key : kKeys)
-        EXPECT_EQ(platform::GetPrivateProfileString("USER=u7", key, "", 128, kFile), key + std::string("7"));
-    EXPECT_EQ(platform::GetPrivateProfileString("USER=u49", "Access9", "", 128, kFile), "Access949");
-    EXPECT_EQ(platform::GetPrivateProfileString("USER=none", "Enable", "d", 128, kFile), "d");
+        EXPECT_EQ(platform::GetPrivateProfileStringA("USER=u7", key, "", 128, kFile), key + std::string("7"));
+    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=u49", "Access9", "", 128, kFile), "Access949");
+    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=none", "Enable", "d", 128, kFile), "d");
     EXPECT_EQ(ParseCount() - before, 1u);
 }
 
 TEST_F(ProfileCache, AFileChangedByAnotherProcessIsReadAgain) {
     Put(Disk(), "[s]\r\nk=1\r\n");
-    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "", 128, kFile), "1");
+    EXPECT_EQ(platform::GetPrivateProfileStringA("s", "k", "", 128, kFile), "1");
 
     // Replaced by another writer, same size.
-    ASSERT_TRUE(Succeeded(StartChild([] { return platform::WritePrivateProfileString("s", "k", "2", kFile) ? 0 : 1; })));
-    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "", 128, kFile), "2");
+    ASSERT_TRUE(Succeeded(StartChild([] { return platform::WritePrivateProfileStringA("s", "k", "2", kFile) ? 0 : 1; })));
+    EXPECT_EQ(platform::GetPrivateProfileStringA("s", "k", "", 128, kFile), "2");
 
     // Rewritten in place by another program, other size.
     ASSERT_TRUE(Succeeded(StartChild([this] {
         Put(Disk(), "[s]\r\nk=333\r\n");
         return 0;
     })));
-    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "", 128, kFile), "333");
+    EXPECT_EQ(platform::GetPrivateProfileStringA("s", "k", "", 128, kFile), "333");
 
     // Removed.
     std::filesystem::remove(Disk());
-    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "gone", 128, kFile), "gone");
+    EXPECT_EQ(platform::GetPrivateProfileStringA("s", "k", "gone", 128, kFile), "gone");
 
     // Our own writes are seen by our next read.
-    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "4", kFile));
-    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "", 128, kFile), "4");
-    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "5", kFile));
-    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "", 128, kFile), "5");
+    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "4", kFile));
+    EXPECT_EQ(platform::GetPrivateProfileStringA("s", "k", "", 128, kFile), "4");
+    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "5", kFile));
+    EXPECT_EQ(platform::GetPrivateProfileStringA("s", "k", "", 128, kFile), "5");
 }
 
 TEST_F(ProfileConcurrency, WritersAtOnceLoseNothingAndEachBatchIsWhole) {
@@ -139,7 +139,7 @@ TEST_F(ProfileConcurrency, WritersAtOnceLoseNothingAndEachBatchIsWhole) {
     for (int writer = 0; writer < kOwnWriters; ++writer) {
         const std::string section = "USER=own" + std::to_string(writer);
         for (const char* key : batchKeys)
-            EXPECT_EQ(platform::GetPrivateProfileString(section, key, "", 128, kFile),
+            EXPECT_EQ(platform::GetPrivateProfileStringA(section, key, "", 128, kFile),
                       std::to_string(writer) + "-" + std::to_string(kRounds - 1));
     }
     // One header per section: no writer appended a section that another had just added.
@@ -147,7 +147,7 @@ TEST_F(ProfileConcurrency, WritersAtOnceLoseNothingAndEachBatchIsWhole) {
     for (size_t at = content.find("\r\n["); at != std::string::npos; at = content.find("\r\n[", at + 1)) ++headers;
     EXPECT_EQ(headers, 1u + kOwnWriters);
     EXPECT_TRUE(wholeBatch(document, "USER=shared"));
-    const std::string last = platform::GetPrivateProfileString("USER=shared", "Enable", "", 128, kFile);
+    const std::string last = platform::GetPrivateProfileStringA("USER=shared", "Enable", "", 128, kFile);
     EXPECT_TRUE(last.ends_with("-" + std::to_string(kRounds - 1))) << last;
     EXPECT_EQ(FolderListing(), "morvane.ini\nmorvane.ini.lock\n");
 }

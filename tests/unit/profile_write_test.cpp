@@ -103,10 +103,10 @@ TEST_F(ProfileWrite, SingleWritesReadBackAsWritten) {
         {"Ratios", "a ; b # c [d]", "a ; b # c [d]"}, {"Access2", "\xE9t\xE9", "\xE9t\xE9"},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(platform::WritePrivateProfileString("USER=bob", c.key, c.value, kFile)) << c.key;
+        EXPECT_TRUE(platform::WritePrivateProfileStringA("USER=bob", c.key, c.value, kFile)) << c.key;
     }
     for (const auto& c : cases) {
-        EXPECT_EQ(platform::GetPrivateProfileString("USER=bob", c.key, "<default>", 128, kFile), c.readBack) << c.key;
+        EXPECT_EQ(platform::GetPrivateProfileStringA("USER=bob", c.key, "<default>", 128, kFile), c.readBack) << c.key;
     }
 }
 
@@ -114,15 +114,15 @@ TEST_F(ProfileWrite, AWriteThatChangesNothingLeavesTheFileUntouched) {
     Put(Disk(), "[s]\r\nk = v \r\nq=\"x\"\r\n");
     struct stat before {};
     ASSERT_EQ(::stat(Disk().c_str(), &before), 0);
-    EXPECT_TRUE(platform::WritePrivateProfileString("S", "K", "v", kFile));
-    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "  v ", kFile));
+    EXPECT_TRUE(platform::WritePrivateProfileStringA("S", "K", "v", kFile));
+    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "  v ", kFile));
     platform::WriteProfileKeys("s", {{"k", "v"}, {"q", "\"x\""}}, kFile);
     struct stat after {};
     ASSERT_EQ(::stat(Disk().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(Get(Disk()), "[s]\r\nk = v \r\nq=\"x\"\r\n");
     // Same value once read, but not the same stored value: written.
-    EXPECT_TRUE(platform::WritePrivateProfileString("s", "q", "x", kFile));
+    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "q", "x", kFile));
     EXPECT_EQ(Get(Disk()), "[s]\r\nk = v \r\nq=x\r\n");
 }
 
@@ -131,7 +131,7 @@ TEST_F(ProfileWrite, ReplacementKeepsTheModeAndLeavesOnlyTheLockBehind) {
     ASSERT_EQ(::chmod(Disk().c_str(), 0640), 0);
     struct stat before {};
     ASSERT_EQ(::stat(Disk().c_str(), &before), 0);
-    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "2", kFile));
+    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "2", kFile));
     struct stat after {};
     ASSERT_EQ(::stat(Disk().c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not rewritten in place";
@@ -148,7 +148,7 @@ TEST_F(ProfileWrite, ClearsTheTemporaryFilesOfKilledWritersAndNothingElse) {
                                   "morvane.ini.x.2.tmp", "morvane.ini.1.2.tmpx", "morvane.ini..2.tmp",
                                   "other.ini.1.2.tmp",   "xmorvane.ini.1.2.tmp"};
     for (const std::string& other : others) Put(Disk(other), "keep");
-    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "2", kFile));
+    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "2", kFile));
     EXPECT_EQ(Get(Disk()), "[s]\r\nk=2\r\n");
     std::vector<std::string> kept(std::begin(others), std::end(others));
     kept.insert(kept.end(), {"morvane.ini", "morvane.ini.lock"});
@@ -160,7 +160,7 @@ TEST_F(ProfileWrite, ClearsTheTemporaryFilesOfKilledWritersAndNothingElse) {
 
 TEST_F(ProfileWrite, ANewFileGetsTheUsualModeAndCrLf) {
     const mode_t mask = ::umask(022);
-    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "v", kFile));
+    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "v", kFile));
     ::umask(mask);
     struct stat info {};
     ASSERT_EQ(::stat(Disk().c_str(), &info), 0);
@@ -171,7 +171,7 @@ TEST_F(ProfileWrite, ANewFileGetsTheUsualModeAndCrLf) {
 TEST_F(ProfileWrite, WritesThroughALinkToTheFile) {
     Put(Disk("real.ini"), "[s]\r\nk=1\r\n");
     std::filesystem::create_symlink(Disk("real.ini"), Disk());
-    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "2", kFile));
+    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "2", kFile));
     EXPECT_TRUE(std::filesystem::is_symlink(Disk()));
     EXPECT_EQ(Get(Disk("real.ini")), "[s]\r\nk=2\r\n");
 }
@@ -200,7 +200,7 @@ TEST_F(ProfileWrite, RefusesWhatWouldChangeTheFilesStructure) {
     const std::string before = "[s]\r\nk=1\r\n";
     for (const auto& c : cases) {
         Put(Disk(), before);
-        EXPECT_FALSE(platform::WritePrivateProfileString(c.section, c.key, c.value, kFile)) << c.what;
+        EXPECT_FALSE(platform::WritePrivateProfileStringA(c.section, c.key, c.value, kFile)) << c.what;
         try {
             platform::WriteProfileKeys(c.section, {{"ok", "1"}, {c.key, c.value}}, kFile);
             ADD_FAILURE() << c.what << ": no failure";
@@ -209,7 +209,7 @@ TEST_F(ProfileWrite, RefusesWhatWouldChangeTheFilesStructure) {
         }
         EXPECT_EQ(Get(Disk()), before) << c.what;
         // Refused before anything is touched: no file, no lock file.
-        EXPECT_FALSE(platform::WritePrivateProfileString(c.section, c.key, c.value, "c:\\ftp\\new.ini")) << c.what;
+        EXPECT_FALSE(platform::WritePrivateProfileStringA(c.section, c.key, c.value, "c:\\ftp\\new.ini")) << c.what;
         EXPECT_EQ(FolderListing(), "morvane.ini\n") << c.what;
     }
 }
@@ -224,7 +224,7 @@ platform::Failure FailureOf(const std::function<void()>& body) {
 }
 
 TEST_F(ProfileWrite, AMissingFolderMakesTheWriteFail) {
-    EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "v", "c:\\nofolder\\morvane.ini"));
+    EXPECT_FALSE(platform::WritePrivateProfileStringA("s", "k", "v", "c:\\nofolder\\morvane.ini"));
     EXPECT_EQ(FailureOf([] { platform::WriteProfileKeys("s", {{"k", "v"}}, "c:\\nofolder\\morvane.ini"); }).number,
               platform::ERR_PATH_NOT_FOUND);
     // A folder that is a file: no root privilege gets past that.
@@ -236,11 +236,11 @@ TEST_F(ProfileWrite, AMissingFolderMakesTheWriteFail) {
 
 TEST_F(ProfileWrite, AFolderOrPipeInPlaceOfTheFileMakesTheWriteFailAtOnce) {
     std::filesystem::create_directory(Disk());
-    EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "v", kFile));
+    EXPECT_FALSE(platform::WritePrivateProfileStringA("s", "k", "v", kFile));
     EXPECT_TRUE(std::filesystem::is_directory(Disk()));
     ASSERT_EQ(::mkfifo(Disk("pipe.ini").c_str(), 0600), 0);
-    EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "d", 128, "c:\\ftp\\pipe.ini"), "d");
-    EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "v", "c:\\ftp\\pipe.ini"));
+    EXPECT_EQ(platform::GetPrivateProfileStringA("s", "k", "d", 128, "c:\\ftp\\pipe.ini"), "d");
+    EXPECT_FALSE(platform::WritePrivateProfileStringA("s", "k", "v", "c:\\ftp\\pipe.ini"));
     EXPECT_TRUE(std::filesystem::is_fifo(Disk("pipe.ini")));
 }
 
@@ -281,16 +281,16 @@ TEST_F(ProfileWrite, AFailingStepLeavesTheOriginalAndNoTemporaryFile) {
         EXPECT_EQ(FolderListing(), "morvane.ini\nmorvane.ini.lock\n") << c.what;
 
         platform::profile_testing::FailNextWriteAt(c.step, c.errnoValue);
-        EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "2", kFile)) << c.what;
+        EXPECT_FALSE(platform::WritePrivateProfileStringA("s", "k", "2", kFile)) << c.what;
         EXPECT_EQ(Get(Disk()), before) << c.what;
         // The next write goes through.
-        EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "2", kFile)) << c.what;
+        EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "2", kFile)) << c.what;
         EXPECT_EQ(Get(Disk()), "[s]\r\nk=2\r\n") << c.what;
     }
     // A failed creation of a new file leaves no file.
     std::filesystem::remove(Disk());
     platform::profile_testing::FailNextWriteAt(WriteStep::Write, ENOSPC);
-    EXPECT_FALSE(platform::WritePrivateProfileString("s", "k", "2", kFile));
+    EXPECT_FALSE(platform::WritePrivateProfileStringA("s", "k", "2", kFile));
     EXPECT_EQ(FolderListing(), "morvane.ini.lock\n");
 }
 
