@@ -7,6 +7,7 @@
 #include "cgi/request.h"
 #include "platform/std_io.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +48,31 @@ std::string MemoryFile::Contents() const {
         result.append(buffer.data(), static_cast<size_t>(got));
         at += got;
     }
+}
+
+const MemoryFile& Output() {
+    static const MemoryFile file("fuzz-stdout");
+    return file;
+}
+
+const MemoryFile& Input() {
+    static const MemoryFile file("fuzz-stdin");
+    return file;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string content;
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        Check(got >= 0, "read");
+        if (got == 0) break;
+        content.append(buffer.data(), static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return content;
 }
 
 void StartRun(const MemoryFile& out) {

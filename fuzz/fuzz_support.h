@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,13 @@ public:
 private:
     int fd_;
 };
+
+// The memory files the targets use as standard output and standard input.
+const MemoryFile& Output();
+const MemoryFile& Input();
+
+// The whole content of the file at `path`; nothing when it cannot be opened.
+std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Points the request layer's standard output (and the platform's) at `out`,
 // emptied, and clears the error context, the form fields and the upload table.

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,30 +36,8 @@ namespace fs = std::filesystem;
 
 std::string root;
 
-const fuzzing::MemoryFile& Output() {
-    static const fuzzing::MemoryFile file("fuzz-stdout");
-    return file;
-}
-
-const fuzzing::MemoryFile& Input() {
-    static const fuzzing::MemoryFile file("fuzz-stdin");
-    return file;
-}
-
-std::string ReadWhole(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    Check(fd >= 0, "a recorded temporary file exists: " + path);
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        Check(got >= 0, "read");
-        if (got == 0) break;
-        content.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return content;
-}
+using fuzzing::Input;
+using fuzzing::Output;
 
 // Every file under the drives' root, as paths relative to it.
 std::vector<std::string> FilesUnderRoot() {
@@ -154,7 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             } catch (const platform::Failure&) {
                 Check(false, "the temporary path maps onto the drives");
             }
-            const std::string content = ReadWhole(path);
+            const std::optional<std::string> stored = fuzzing::ReadWholeFile(path);
+            Check(stored.has_value(), "a recorded temporary file exists: " + path);
+            const std::string& content = *stored;
             Check(content.size() == static_cast<size_t>(file.Size), "temporary file holds Size bytes");
             Check(::memmem(arrives.data(), arrives.size(), content.data(), content.size()) != nullptr,
                   "uploaded bytes come from the body as they are");

@@ -133,20 +133,7 @@ std::set<std::string> Sections(const std::vector<Line>& lines) {
     return sections;
 }
 
-std::string ReadFile() {
-    const int fd = ::open(linuxFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        Check(got >= 0, "read");
-        if (got == 0) break;
-        content.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return content;
-}
+std::string ReadFile() { return fuzzing::ReadWholeFile(linuxFile).value_or(""); }
 
 void WriteFile(std::string_view content) {
     const int fd = ::open(linuxFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

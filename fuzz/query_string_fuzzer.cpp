@@ -24,15 +24,8 @@ namespace {
 
 using fuzzing::Check;
 
-const fuzzing::MemoryFile& Output() {
-    static const fuzzing::MemoryFile file("fuzz-stdout");
-    return file;
-}
-
-const fuzzing::MemoryFile& Input() {
-    static const fuzzing::MemoryFile file("fuzz-stdin");
-    return file;
-}
+using fuzzing::Input;
+using fuzzing::Output;
 
 int Hex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
