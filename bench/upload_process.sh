@@ -44,7 +44,11 @@ run_once() {
   sync
   local start end
   start=$(date +%s%N)
-  /usr/bin/time -f "%M %U %S" -o "$work/rss" "$@" <"$input" >"$work/stdout"
+  # The account application refuses the benchmark's form (it names no
+  # account) and ends with status 1, but only after the whole body has been
+  # decoded into its temporary file; check_upload tells that refusal from a
+  # failed upload.
+  /usr/bin/time -f "%M %U %S" -o "$work/rss" "$@" <"$input" >"$work/stdout" || true
   end=$(date +%s%N)
   wall=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) / 1e9 }')
   read -r rss cpu < <(tail -n 1 "$work/rss" | awk '{ printf "%s %.2f\n", $1, $2 + $3 }')
@@ -67,7 +71,8 @@ rate() { awk -v n="$size" -v t="$1" 'BEGIN { printf "%.2f", n / t / 1e9 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 check_upload() {
-  if grep -q "DecodeMultiPart\|FillBuffer\|MakeTempFile" "$work/stdout"; then
+  if ! grep -q "The account name is empty" "$work/stdout" ||
+    grep -q "DecodeMultiPart\|FillBuffer\|MakeTempFile" "$work/stdout"; then
     echo "the upload failed:" >&2
     head -c 2000 "$work/stdout" >&2
     exit 1
