@@ -1,5 +1,6 @@
 #include "platform/std_io.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,13 @@ int32_t ReadFile(Handle handle, char* buffer, int32_t count) {
         if (got >= 0) return static_cast<int32_t>(got);
         if (errno != EINTR) return 0;
     }
+}
+
+void KeepRunningWhenReaderLeaves() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 void WriteFile(Handle handle, const char* data, size_t count) { (void)WriteFully(handle, data, count); }

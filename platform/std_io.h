@@ -25,6 +25,11 @@ int32_t ReadFile(Handle handle, char* buffer, int32_t count);
 // through every way input can arrive.
 void SetReadSizeCap(int32_t cap);
 
+// Makes a write to a pipe whose reader has gone away (the client, or the
+// server giving up on it) fail like any other write instead of ending the
+// process, so that a run still closes its files and deletes its uploads.
+void KeepRunningWhenReaderLeaves();
+
 // Writes all `count` bytes unless the handle fails; failures are not reported.
 void WriteFile(Handle handle, const char* data, size_t count);
 

@@ -53,13 +53,16 @@ protected:
         std::filesystem::permissions(exe_, std::filesystem::perms::owner_all);
     }
 
+    ProcessRequest PostRequest(const std::string& body, const std::string& contentLength) const {
+        return ProcessRequest{exe_,
+                              {},
+                              {"MORVANE_ROOT=" + root_.path(), "REQUEST_METHOD=POST",
+                               std::string("CONTENT_TYPE=multipart/form-data; boundary=") + kBoundary,
+                               "CONTENT_LENGTH=" + contentLength},
+                              body};
+    }
     ProcessResult Post(const std::string& body, const std::string& contentLength) const {
-        return RunProcess(ProcessRequest{exe_,
-                                         {},
-                                         {"MORVANE_ROOT=" + root_.path(), "REQUEST_METHOD=POST",
-                                          std::string("CONTENT_TYPE=multipart/form-data; boundary=") + kBoundary,
-                                          "CONTENT_LENGTH=" + contentLength},
-                                         body});
+        return RunProcess(PostRequest(body, contentLength));
     }
     ProcessResult Post(const std::string& body) const { return Post(body, std::to_string(body.size())); }
 
@@ -86,6 +89,17 @@ TEST_F(MultipartUpload, UploadsAreGoneWhenTheRunEnds) {
     EXPECT_EQ(result.out.find("DecodeMultiPart"), std::string::npos) << result.out;
     EXPECT_EQ(TempFiles(), std::vector<std::string>{"uldr0.tmp"});
     EXPECT_EQ(ReadTextFile(TempFolderPath() + "/uldr0.tmp"), "an earlier run's");
+}
+
+TEST_F(MultipartUpload, UploadsAreGoneWhenTheReaderOfThePageHasLeft) {
+    // The client (or the server giving up on it) closed the pipe the page goes
+    // to: the page is lost, but the run still ends by deleting the upload.
+    const std::string body = FieldPart("user", "bob") + FilePart("a", "a.bin", RandomBytes(100000)) + Closing();
+    ProcessRequest request = PostRequest(body, std::to_string(body.size()));
+    request.readerGone = true;
+    const ProcessResult result = RunProcess(request);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{});
 }
 
 TEST_F(MultipartUpload, ErrorPagesLeaveNoUploadBehind) {

@@ -57,12 +57,27 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     const int in = TempFileWith(request.input);
     const int out = EmptyTempFile();
     const int err = EmptyTempFile();
+    int gone = -1; // the write end of a pipe whose read end is closed
+    if (request.readerGone) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        ::close(ends[0]);
+        gone = ends[1];
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, request.readerGone ? gone : out, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    // A web server starts its programs with the default reaction to every
+    // signal, whatever this test process ignores.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    ::sigfillset(&defaults);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> argvStrings{request.program};
     argvStrings.insert(argvStrings.end(), request.arguments.begin(), request.arguments.end());
@@ -75,8 +90,11 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     envp.push_back(nullptr);
 
     pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, request.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        ::posix_spawn(&child, request.program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (gone >= 0) ::close(gone);
     if (spawned != 0) throw std::runtime_error("cannot start " + request.program);
     ProcessResult result;
     int status = 0;

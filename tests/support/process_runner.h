@@ -24,6 +24,7 @@ struct ProcessRequest {
     std::vector<std::string> environment; // "NAME=value" entries, nothing else is passed
     std::string input;                    // standard input
     int timeoutSeconds = 0;               // when not 0, killed (SIGKILL) once it runs this long
+    bool readerGone = false;              // standard output is a pipe whose reader has closed it
 };
 
 ProcessResult RunProcess(const ProcessRequest& request);
