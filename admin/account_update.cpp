@@ -10,6 +10,8 @@
 #include "platform/errors.h"
 #include "platform/profile.h"
 
+#include <crypt.h>
+
 namespace admin {
 namespace {
 
@@ -71,6 +73,12 @@ void RefuseUnsafeRecord(const AccountRecord& record) {
             Refuse(platform::ERR_INVALID_ARGUMENT,
                    "The value of " + std::string(AccountKeys[k].Name) +
                        " holds a line break or a NUL character; the account file was not changed");
+    // libcrypt hashes no longer passphrase, so the password program would
+    // refuse it and the update would only fail after the whole wait.
+    constexpr size_t longestPassword = CRYPT_MAX_PASSPHRASE_SIZE - 1;
+    if (record.Values[PasswordKey].size() > longestPassword)
+        Refuse(platform::ERR_INVALID_ARGUMENT, "The password is longer than " + std::to_string(longestPassword) +
+                                                   " characters; the account file was not changed");
 }
 
 void WriteAccount(const AccountRecord& record, const std::string& encryptedPassword) {

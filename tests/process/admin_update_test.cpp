@@ -1,6 +1,7 @@
 // Whole runs of the account update: what lands in the account file, the
 // exchange with the password program, and the posts that are refused.
 #include "tests/process/admin_fixture.h"
+#include "tests/support/file_names.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,29 @@ TEST(AdminUpdate, EveryFieldEmptyEndsWithTheUnknownFieldPageAndWritesNothing) {
     EXPECT_EQ(data.Accounts(), "[USER=bob]\r\n");
 }
 
+TEST(AdminUpdate, AFormPostedAsMultipartIsRecordedAndItsUploadDeleted) {
+    DataFolder data;
+    data.WriteAccounts("");
+    data.InstallProgram(kStubProgram);
+    const Form form = FilledForm("erin", "multi part");
+    const std::string boundary = "----WebKitFormBoundary7MA4YWxkTrZu0gW";
+    std::string body;
+    const auto part = [&](const std::string& disposition, const std::string& value) {
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; " + disposition + "\r\n\r\n" + value + "\r\n";
+    };
+    part("name=\"UserName\"", form.userName);
+    for (size_t k = 0; k < kKeys.size(); ++k) part(std::string("name=\"") + kKeys[k] + "\"", form.values[k]);
+    part("name=\"attachment\"; filename=\"notes.txt\"\r\nContent-Type: text/plain", "sent along by mistake");
+    body += "--" + boundary + "--\r\n";
+    const auto result = data.Run({"REQUEST_METHOD=POST", "CONTENT_TYPE=multipart/form-data; boundary=" + boundary,
+                                  "CONTENT_LENGTH=" + std::to_string(body.size())},
+                                 body);
+    EXPECT_EQ(result.out, kConfirmation);
+    EXPECT_EQ(data.Accounts(), FilledSection("erin", "HASHED:multi part"));
+    EXPECT_EQ(testing_support::FileNames(data.Root() + "/c/temp"), std::vector<std::string>{})
+        << "the upload outlived a run that ended normally";
+}
+
 TEST(AdminUpdate, StaleExchangeFilesAreRemovedBeforeTheProgramStarts) {
     DataFolder data;
     data.WriteAccounts("");
@@ -204,7 +228,7 @@ TEST(AdminUpdate, ALateAnswerForAnotherPasswordIsNotStored) {
     EXPECT_FALSE(data.ExchangeFilesLeft());
 }
 
-TEST(AdminUpdate, InputThatWouldChangeTheFilesStructureIsRefused) {
+TEST(AdminUpdate, InputThatWouldChangeTheFilesStructureOrCannotBeHashedIsRefused) {
     const std::string nameError =
         "Error: 5 - The account name is empty, only blanks, or holds &quot;]&quot;, a line break or a NUL "
         "character; the account file was not changed";
@@ -227,6 +251,8 @@ TEST(AdminUpdate, InputThatWouldChangeTheFilesStructureIsRefused) {
         {"Access10", "a\rb", valueError("Access10")},
         {"Password", "pw\nmore", valueError("Password")},
         {"HomeDir", std::string("a\0b", 3), valueError("HomeDir")},
+        {"Password", std::string(512, 'p'),
+         "Error: 5 - The password is longer than 511 characters; the account file was not changed"},
     };
     for (const auto& c : cases) {
         DataFolder data;
