@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/file_slots.h"
 #include "platform/file_system.h"
+#include "platform/termination.h"
 
 #include <limits>
 
@@ -55,7 +56,9 @@ int16_t Position(int32_t position) { return static_cast<int16_t>(position); }
 
 void DeleteQuietly(const std::string& path) {
     try {
+        const platform::TerminationHeld held;
         platform::Kill(path);
+        platform::ForgetOnTermination(path);
     } catch (const platform::Failure&) {
     } catch (const std::bad_alloc&) {
     }
@@ -99,6 +102,7 @@ void MakeTempFile() {
         // whoever made it, is never opened, and the counter moves on.
         for (;;) {
             std::string candidate = TempDir + "\\uldr" + std::to_string(TempCounter) + ".tmp";
+            const platform::TerminationHeld held; // made and registered in one step
             try {
                 platform::OpenNewForBinary(TempFileNo, candidate);
             } catch (const platform::Failure& failure) {
@@ -108,6 +112,7 @@ void MakeTempFile() {
                 continue;
             }
             unrecordedUpload = candidate;
+            platform::RemoveOnTermination(candidate);
             TempPath = std::move(candidate);
             break;
         }

@@ -5,7 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <stdexcept>
+#include <thread>
 #include <random>
 #include <string>
 #include <vector>
@@ -100,6 +109,53 @@ TEST_F(MultipartUpload, UploadsAreGoneWhenTheReaderOfThePageHasLeft) {
     const ProcessResult result = RunProcess(request);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+}
+
+TEST_F(MultipartUpload, UploadsAreGoneWhenTheRunIsToldToStop) {
+    // A web server stops a program whose client has gone away with SIGTERM;
+    // an operator's Ctrl-C or hang-up sends SIGINT or SIGHUP. The body stalls
+    // inside a second file, so the signal finds one upload recorded and one
+    // half written.
+    const std::string head = FieldPart("user", "bob") + FilePart("a", "a.bin", RandomBytes(50000)) +
+                             FilePart("b", "b.bin", RandomBytes(200000)).substr(0, 100000);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        std::vector<std::string> environment = PostRequest(head, "400000").environment;
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        int input[2];
+        ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        ::sigfillset(&defaults);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        char* argv[] = {exe_.data(), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(::posix_spawn(&child, exe_.c_str(), &actions, &attributes, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        ::close(input[0]);
+        ASSERT_EQ(::write(input[1], head.data(), head.size()), static_cast<ssize_t>(head.size()));
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((!std::filesystem::exists(TempFolderPath()) || TempFiles().size() < 2) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(TempFiles().size(), 2u) << "both uploads are on disk while the body stalls";
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(input[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ends by the signal, status " << status;
+        EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(MultipartUpload, ErrorPagesLeaveNoUploadBehind) {
