@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,27 +119,12 @@ TEST_F(MultipartUpload, UploadsAreGoneWhenTheRunIsToldToStop) {
                              FilePart("b", "b.bin", RandomBytes(200000)).substr(0, 100000);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
-        std::vector<std::string> environment = PostRequest(head, "400000").environment;
-        std::vector<char*> envp;
-        for (std::string& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
         int input[2];
         ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        ::sigfillset(&defaults);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        char* argv[] = {exe_.data(), nullptr};
-        pid_t child = 0;
-        ASSERT_EQ(::posix_spawn(&child, exe_.c_str(), &actions, &attributes, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t child = testing_support::StartProcess(exe_, {}, PostRequest(head, "400000").environment,
+                                                          input[0], nowhere, nowhere);
+        ::close(nowhere);
         ::close(input[0]);
         ASSERT_EQ(::write(input[1], head.data(), head.size()), static_cast<ssize_t>(head.size()));
 

@@ -53,6 +53,39 @@ int EmptyTempFile() { return TempFileWith(""); }
 
 } // namespace
 
+pid_t StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                   std::vector<std::string> environment, int input, int output, int error) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, error, STDERR_FILENO);
+    // A web server starts its programs with the default reaction to every
+    // signal, whatever this test process ignores.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    ::sigfillset(&defaults);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> argvStrings{program};
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& s : argvStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& s : environment) envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) throw std::runtime_error("cannot start " + program);
+    return child;
+}
+
 ProcessResult RunProcess(const ProcessRequest& request) {
     const int in = TempFileWith(request.input);
     const int out = EmptyTempFile();
@@ -65,37 +98,15 @@ ProcessResult RunProcess(const ProcessRequest& request) {
         gone = ends[1];
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, request.readerGone ? gone : out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-    // A web server starts its programs with the default reaction to every
-    // signal, whatever this test process ignores.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    ::sigfillset(&defaults);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<std::string> argvStrings{request.program};
-    argvStrings.insert(argvStrings.end(), request.arguments.begin(), request.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& s : argvStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = request.environment;
-    std::vector<char*> envp;
-    for (std::string& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-
     pid_t child = 0;
-    const int spawned =
-        ::posix_spawn(&child, request.program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    try {
+        child = StartProcess(request.program, request.arguments, request.environment, in,
+                             request.readerGone ? gone : out, err);
+    } catch (...) {
+        if (gone >= 0) ::close(gone);
+        throw;
+    }
     if (gone >= 0) ::close(gone);
-    if (spawned != 0) throw std::runtime_error("cannot start " + request.program);
     ProcessResult result;
     int status = 0;
     // The child's peak resident set, read while it runs: the rusage of a

@@ -29,6 +29,12 @@ struct ProcessRequest {
 
 ProcessResult RunProcess(const ProcessRequest& request);
 
+// Starts `program` with `arguments`, only `environment`, and its standard
+// input, output and error on the given descriptors, with the default reaction
+// to every signal, as a web server starts its programs; answers its pid.
+pid_t StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                   std::vector<std::string> environment, int input, int output, int error);
+
 // The peak resident set (VmHWM) of a running process, 0 once it is gone. Read
 // it while the process runs: the rusage of a spawned child also counts the
 // memory its parent had when it was spawned, whatever the child used.
