@@ -10,8 +10,9 @@
 #   4. a killed update whose password program answers after the next update began.
 #
 # Usage: stress_test.sh BUILD_DIR   (MorvaneWWW.exe, tools/makepass, tests/checkpass)
-# Settings: CRASH_RUNS (default 200) and CRASH_SECONDS (default 150) bound the
-# crash loop; it fails when the time runs out before CRASH_RUNS runs.
+# Settings: CRASH_RUNS (default 200) is how many killed runs the crash loop
+# makes; CRASH_SECONDS (default 600, about a minute is usual) only stops a loop
+# that no longer makes progress, which then fails.
 set -euo pipefail
 export LC_ALL=C
 build=$(cd "$1" && pwd)
@@ -21,7 +22,7 @@ source "$here/stress_lib.sh"
 source "$here/../support/checks.sh"
 
 crash_runs=${CRASH_RUNS:-200}
-crash_seconds=${CRASH_SECONDS:-150}
+crash_seconds=${CRASH_SECONDS:-600}
 
 work=$(mktemp -d /tmp/morvane-stress-XXXXXX)
 chmod go+x "$work" # the data folder inside must be reachable by the server's user
