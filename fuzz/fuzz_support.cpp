@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace fuzzing {
 
@@ -97,6 +98,17 @@ std::string MakeScratchFolder(const char* name) {
     std::string folder = base + "/morvane-fuzz-" + name + "-XXXXXX";
     Check(::mkdtemp(folder.data()) != nullptr, "mkdtemp");
     return folder;
+}
+
+std::string MakeDrivesRoot(const char* name) {
+    static std::string root;
+    root = MakeScratchFolder(name);
+    ::setenv("MORVANE_ROOT", root.c_str(), 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    });
+    return root;
 }
 
 void EndRun() {

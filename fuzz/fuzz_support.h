@@ -41,6 +41,10 @@ void StartRun(const MemoryFile& out);
 // is such a place: creating and deleting files there costs far less.
 std::string MakeScratchFolder(const char* name);
 
+// A scratch folder (see MakeScratchFolder) made the root of the emulated
+// drives (MORVANE_ROOT) and removed when the process exits normally.
+std::string MakeDrivesRoot(const char* name);
+
 // Clears what a run left behind.
 void EndRun();
 

@@ -65,13 +65,8 @@ bool IsDecoderLabel(const std::string& label) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    root = fuzzing::MakeScratchFolder("multipart");
+    root = fuzzing::MakeDrivesRoot("multipart");
     fs::create_directories(root + "/c/cgi-bin");
-    ::setenv("MORVANE_ROOT", root.c_str(), 1);
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    });
     return 0;
 }
 

@@ -222,14 +222,9 @@ std::string PickValue(FuzzedDataProvider& input) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    root = fuzzing::MakeScratchFolder("profile");
+    root = fuzzing::MakeDrivesRoot("profile");
     fs::create_directories(root + "/c/acct");
     linuxFile = root + "/c/acct/morvane.ini";
-    ::setenv("MORVANE_ROOT", root.c_str(), 1);
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    });
     return 0;
 }
 
