@@ -46,7 +46,7 @@ run_target() {
   scratch=$(mktemp -d /dev/shm/morvane-fuzz-XXXXXX 2>/dev/null || mktemp -d)
   # shellcheck disable=SC2046
   MORVANE_FUZZ_SCRATCH="$scratch" "$fuzz_build/fuzz/fuzz_$target" "$corpus" $(target_options "$target") \
-    -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \
+    -max_total_time="$seconds" -reload=0 -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
   rm -rf "$scratch"
   return $status

@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view body = rest.substr(newline + 1);
 
     // Reads of 1 to 31 bytes, of a few hundred, or unbounded (whole windows).
-    // Bodies of many kilobytes take no more than about 256 reads, so that
-    // the fuzzer keeps its pace.
+    // Bodies of many kilobytes take no more than about 32 reads, so that
+    // the fuzzer keeps its pace: each read is a system call.
     int32_t cap = capByte < 128 ? 1 + capByte % 31 : capByte < 192 ? 100 + (capByte - 128) * 37 : 0;
-    if (cap != 0) cap = std::max(cap, static_cast<int32_t>(body.size() / 256));
+    if (cap != 0) cap = std::max(cap, static_cast<int32_t>(body.size() / 32));
     const auto bodySize = static_cast<int32_t>(body.size());
     int32_t length = bodySize;
     switch (lengthByte % 8) {
