@@ -44,9 +44,13 @@ run_target() {
   # Files the target makes go to a folder in memory, removed afterwards.
   local scratch status=0
   scratch=$(mktemp -d /dev/shm/morvane-fuzz-XXXXXX 2>/dev/null || mktemp -d)
+  # More than one worker: libFuzzer's fork mode, one run whose worker
+  # processes fuzz the same corpus and report one total.
+  local workers=()
+  if [ "${FUZZ_WORKERS:-1}" -gt 1 ]; then workers=(-fork="$FUZZ_WORKERS"); fi
   # shellcheck disable=SC2046
   MORVANE_FUZZ_SCRATCH="$scratch" "$fuzz_build/fuzz/fuzz_$target" "$corpus" $(target_options "$target") \
-    -max_total_time="$seconds" -reload=0 -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \
+    "${workers[@]}" -max_total_time="$seconds" -reload=0 -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
   rm -rf "$scratch"
   return $status
@@ -54,5 +58,9 @@ run_target() {
 
 # The executions a finished run reached, from its log.
 executions_in() {
-  sed -n 's/^stat::number_of_executed_units: *//p' "$1" | tail -1
+  local count
+  count=$(sed -n 's/^stat::number_of_executed_units: *//p' "$1" | tail -1)
+  # Fork mode prints its running total as "#N: cov: ..." instead.
+  [ -n "$count" ] || count=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$1" | tail -1)
+  echo "$count"
 }
