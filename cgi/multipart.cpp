@@ -103,8 +103,9 @@ void MakeTempFile() {
         for (;;) {
             std::string candidate = TempDir + "\\uldr" + std::to_string(TempCounter) + ".tmp";
             const platform::TerminationHeld held; // made and registered in one step
+            std::string madeAt;
             try {
-                platform::OpenNewForBinary(TempFileNo, candidate);
+                madeAt = platform::OpenNewForBinary(TempFileNo, candidate);
             } catch (const platform::Failure& failure) {
                 if (failure.number != platform::ERR_FILE_EXISTS) throw;
                 if (TempCounter == std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
@@ -112,7 +113,7 @@ void MakeTempFile() {
                 continue;
             }
             unrecordedUpload = candidate;
-            platform::RemoveOnTermination(candidate);
+            platform::RemoveOnTermination(candidate, std::move(madeAt));
             TempPath = std::move(candidate);
             break;
         }

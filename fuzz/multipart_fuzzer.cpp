@@ -12,22 +12,23 @@
 #include "cgi/multipart.h"
 #include "cgi/request.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/paths.h"
 #include "platform/std_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -39,13 +40,49 @@ std::string root;
 using fuzzing::Input;
 using fuzzing::Output;
 
-// Every file under the drives' root, as paths relative to it.
-std::vector<std::string> FilesUnderRoot() {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), root).string());
+// The folders the run starts with. Every check below is a few system calls:
+// they cost far more than the decoding itself, and the fuzzer's pace is what
+// gives it depth.
+struct Folder {
+    std::string path;
+    struct stat before {};
+};
+std::vector<Folder> fixedFolders; // the root, its drive and the program's folder
+std::string tempFolder;            // where uploads go
+
+// The names in the temporary folder.
+std::vector<std::string> FilesInTemp() {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(tempFolder.c_str());
+    Check(dir != nullptr, "the temporary folder stays");
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
     }
-    return files;
+    ::closedir(dir);
+    return names;
+}
+
+// An entry added to or removed from a folder changes its modification time.
+bool FolderUnchanged(const Folder& folder) {
+    struct stat now {};
+    return ::stat(folder.path.c_str(), &now) == 0 && now.st_ino == folder.before.st_ino &&
+           now.st_nlink == folder.before.st_nlink && now.st_mtim.tv_sec == folder.before.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == folder.before.st_mtim.tv_nsec;
+}
+
+// The content of the upload at `path` when it is exactly `size` bytes long.
+bool HoldsExactly(const std::string& path, size_t size, std::string& content) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // One byte more than expected: a longer file shows in the count. A read
+    // from a regular file gives all it has up to the count asked for.
+    content.resize(size + 1);
+    const ssize_t got = ::read(fd, content.data(), content.size());
+    ::close(fd);
+    if (got != static_cast<ssize_t>(size)) return false;
+    content.resize(size);
+    return true;
 }
 
 bool IsDecoderLabel(const std::string& label) {
@@ -67,6 +104,15 @@ bool IsDecoderLabel(const std::string& label) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     root = fuzzing::MakeDrivesRoot("multipart");
     fs::create_directories(root + "/c/cgi-bin");
+    // The decoder makes the temporary folder when it is missing; made here,
+    // the folders around it stay as they are unless something is written there.
+    tempFolder = root + "/c/temp";
+    fs::create_directories(tempFolder);
+    for (const std::string& path : {root, root + "/c", root + "/c/cgi-bin"}) {
+        Folder folder{path, {}};
+        Check(::stat(path.c_str(), &folder.before) == 0, "stat " + path);
+        fixedFolders.push_back(folder);
+    }
     return 0;
 }
 
@@ -116,29 +162,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     if (!ended) {
+        std::string content;
         for (const cgi::FileField& file : cgi::FileFields) {
             if (file.ClientFileName.empty()) {
                 Check(file.TempPath.empty() && file.Size == 0, "a part without a file records no temporary file");
                 continue;
             }
             Check(file.Size >= 0, "upload size");
-            std::string path;
-            try {
-                path = platform::MapPath(file.TempPath);
-            } catch (const platform::Failure&) {
-                Check(false, "the temporary path maps onto the drives");
-            }
-            const std::optional<std::string> stored = fuzzing::ReadWholeFile(path);
-            Check(stored.has_value(), "a recorded temporary file exists: " + path);
-            const std::string& content = *stored;
-            Check(content.size() == static_cast<size_t>(file.Size), "temporary file holds Size bytes");
+            // Uploads are made as C:\temp\<name>, in the folder the run was given.
+            constexpr std::string_view prefix = "C:\\temp\\";
+            const std::string_view path = file.TempPath;
+            const std::string_view name = path.substr(std::min(path.size(), prefix.size()));
+            Check(path.starts_with(prefix) && !name.empty() && name.find_first_of("\\/") == std::string_view::npos,
+                  "a recorded temporary file lies in the temporary folder: " + file.TempPath);
+            Check(HoldsExactly(tempFolder + "/" + std::string(name), static_cast<size_t>(file.Size), content),
+                  "a recorded temporary file exists and holds Size bytes: " + file.TempPath);
             Check(::memmem(arrives.data(), arrives.size(), content.data(), content.size()) != nullptr,
                   "uploaded bytes come from the body as they are");
         }
     }
 
     cgi::DiscardUploads();
-    for (const std::string& file : FilesUnderRoot()) Check(false, "a file outlived DiscardUploads: " + file);
+    for (const std::string& file : FilesInTemp()) Check(false, "a file outlived DiscardUploads: " + file);
+    for (const Folder& folder : fixedFolders) Check(FolderUnchanged(folder), "something was written in " + folder.path);
     fuzzing::EndRun();
     return 0;
 }

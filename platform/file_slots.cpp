@@ -61,7 +61,8 @@ void Attach(int16_t slot, Mode mode, int fd, size_t bufferSize) {
     s.atEnd = false;
 }
 
-void Open(int16_t slot, std::string_view path, int flags, mode_t mode, Mode slotMode) {
+// Answers the path the file was found or made at.
+std::string Open(int16_t slot, std::string_view path, int flags, mode_t mode, Mode slotMode) {
     Slot& s = SlotAt(slot);
     if (s.mode != Mode::Closed) Raise(ERR_FILE_ALREADY_OPEN);
     const std::string linuxPath = MapPath(path);
@@ -70,9 +71,10 @@ void Open(int16_t slot, std::string_view path, int flags, mode_t mode, Mode slot
         if (errno == EISDIR) Raise(ERR_PATH_FILE_ACCESS);
         RaiseFromErrno(errno);
     }
+    // Linux opens a folder for reading (for writing it answers EISDIR, seen
+    // above); Windows refuses it.
     struct stat info {};
-    const bool known = ::fstat(fd, &info) == 0;
-    // Linux opens a folder for reading; Windows refuses it.
+    const bool known = slotMode == Mode::Input && ::fstat(fd, &info) == 0;
     if (known && S_ISDIR(info.st_mode)) {
         ::close(fd);
         Raise(ERR_PATH_FILE_ACCESS);
@@ -86,6 +88,7 @@ void Open(int16_t slot, std::string_view path, int flags, mode_t mode, Mode slot
         info.st_size < static_cast<off_t>(kBufferSize))
         bufferSize = static_cast<size_t>(info.st_size) + 1;
     Attach(slot, slotMode, fd, bufferSize);
+    return linuxPath;
 }
 
 void WriteAll(int fd, const char* data, size_t count) {
@@ -143,8 +146,8 @@ void OpenForOutput(int16_t slot, std::string_view path, bool ownerOnly) {
     if (ownerOnly) ::fchmod(SlotAt(slot).fd, 0600); // an existing file keeps no wider mode
 }
 
-void OpenNewForBinary(int16_t slot, std::string_view path) {
-    Open(slot, path, O_WRONLY | O_CREAT | O_EXCL, 0600, Mode::Output);
+std::string OpenNewForBinary(int16_t slot, std::string_view path) {
+    return Open(slot, path, O_WRONLY | O_CREAT | O_EXCL, 0600, Mode::Output);
 }
 
 bool LineInput(int16_t slot, std::string& line) {

@@ -21,8 +21,9 @@ void OpenForOutput(int16_t slot, std::string_view path, bool ownerOnly = false);
 
 // Creates a new file for raw bytes, readable by its owner only. Fails with
 // ERR_FILE_EXISTS, creating nothing, when a file of that name exists already,
-// so choosing a name and creating it is one step.
-void OpenNewForBinary(int16_t slot, std::string_view path);
+// so choosing a name and creating it is one step. Answers where the file was
+// made on this system.
+std::string OpenNewForBinary(int16_t slot, std::string_view path);
 
 // Reads one line without its line end. Answers false at the end of the file.
 bool LineInput(int16_t slot, std::string& line);

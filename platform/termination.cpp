@@ -1,10 +1,9 @@
 #include "platform/termination.h"
 
-#include "platform/paths.h"
-
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -20,6 +19,10 @@ struct RegisteredFile {
 std::vector<RegisteredFile> registered;
 
 constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// How many TerminationHeld live: one program thread, so a plain count. An
+// upload is made and registered under one hold; a nested hold costs nothing.
+int holdDepth = 0;
 
 sigset_t TerminationSignals() {
     sigset_t signals;
@@ -56,17 +59,20 @@ void InstallHandler() {
 } // namespace
 
 TerminationHeld::TerminationHeld() {
+    if (holdDepth++ != 0) return;
     const sigset_t signals = TerminationSignals();
     ::sigprocmask(SIG_BLOCK, &signals, &saved_);
 }
 
-TerminationHeld::~TerminationHeld() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+TerminationHeld::~TerminationHeld() {
+    if (--holdDepth == 0) ::sigprocmask(SIG_SETMASK, &saved_, nullptr);
+}
 
-void RemoveOnTermination(std::string_view path) {
+void RemoveOnTermination(std::string_view path, std::string linuxPath) {
     static const bool installed = (InstallHandler(), true);
     (void)installed;
     const TerminationHeld held;
-    registered.push_back({std::string(path), MapPath(path)});
+    registered.push_back({std::string(path), std::move(linuxPath)});
 }
 
 void ForgetOnTermination(std::string_view path) {

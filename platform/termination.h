@@ -9,12 +9,14 @@
 
 #include <signal.h>
 
+#include <string>
 #include <string_view>
 
 namespace platform {
 
 // Holds back the termination signals while it lives, so that creating or
-// removing a file and (un)registering it are one step for the handler.
+// removing a file and (un)registering it are one step for the handler. Holds
+// nest: only the outermost one changes the signal mask.
 class TerminationHeld {
 public:
     TerminationHeld();
@@ -27,8 +29,9 @@ private:
 };
 
 // Registers the file this process has just created at `path` (a Windows path
-// of the emulated drives), to be removed if the process is told to stop.
-void RemoveOnTermination(std::string_view path);
+// of the emulated drives), made on this system at `linuxPath`, to be removed
+// if the process is told to stop.
+void RemoveOnTermination(std::string_view path, std::string linuxPath);
 
 // Unregisters `path` once the process has removed the file itself (or no
 // longer owns it).
