@@ -46,14 +46,13 @@ run_target() {
   scratch=$(mktemp -d /dev/shm/morvane-fuzz-XXXXXX 2>/dev/null || mktemp -d)
   # More than one worker: libFuzzer's fork mode, one run whose worker
   # processes fuzz the same corpus and report one total.
-  local workers=()
-  if [ "${FUZZ_WORKERS:-1}" -gt 1 ]; then workers=(-fork="$FUZZ_WORKERS"); fi
+  local extra=()
+  if [ "${FUZZ_WORKERS:-1}" -gt 1 ]; then extra+=(-fork="$FUZZ_WORKERS"); fi
   # FUZZ_RUNS=N ends the run after N executions if the time has not run out first.
-  local runs=()
-  if [ -n "${FUZZ_RUNS:-}" ]; then runs=(-runs="$FUZZ_RUNS"); fi
+  if [ -n "${FUZZ_RUNS:-}" ]; then extra+=(-runs="$FUZZ_RUNS"); fi
   # shellcheck disable=SC2046
   MORVANE_FUZZ_SCRATCH="$scratch" "$fuzz_build/fuzz/fuzz_$target" "$corpus" $(target_options "$target") \
-    "${workers[@]}" "${runs[@]}" -max_total_time="$seconds" -reload=0 -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \
+    "${extra[@]}" -max_total_time="$seconds" -reload=0 -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
   rm -rf "$scratch"
   return $status

@@ -18,8 +18,9 @@ status=0
 for target in "${targets[@]}"; do
   log="$work/$target-$(date -u +%Y%m%dT%H%M%S).log"
   echo "fuzz $target for ${seconds}s, log $log"
+  started=$SECONDS # FUZZ_RUNS may end the run before its time
   if run_target "$target" "$work/corpus/$target" "$work/artifacts/$target" "$seconds" "$log"; then
-    echo "fuzz $target: $(executions_in "$log") executions in ${seconds}s, no finding"
+    echo "fuzz $target: $(executions_in "$log") executions in $((SECONDS - started))s, no finding"
   else
     echo "fuzz $target: FINDING (log $log, input in $work/artifacts/$target)"
     status=1
