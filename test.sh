@@ -7,9 +7,14 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 
 build=build/test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && ctest --output-on-failure)
+
+# The build a user makes with no options (release, tests included) must
+# succeed too; here every warning of it is an error.
+cmake -S . -B build/default -DMORVANE_WERROR=ON >/dev/null
+cmake --build build/default -j"$(nproc)"
 
 # The program behind the real web server.
 tests/server/server_test.sh "$build"

@@ -14,7 +14,7 @@ accounts=${ACCOUNTS:-100000}
 runs=${RUNS:-5}
 
 if [ ! -x "$build/MorvaneWWW.exe" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_WERROR=ON >/dev/null
   cmake --build "$build" -j2 --target MorvaneWWW makepass >/dev/null
 fi
 exe=$(cd "$build" && pwd)/MorvaneWWW.exe
