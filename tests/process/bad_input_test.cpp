@@ -456,7 +456,7 @@ TEST(AccountValues, ProxyHeaderNeverReachesThePasswordProgram) {
                         "printf 'HASHED:0123456789\\r\\n' > encrypt.partial\n"
                         "/bin/mv encrypt.partial encrypt.txt\n");
     const ProcessResult result = data.Post(FormWith("bob", "Password", "s3cret"),
-                                           {"HTTP_PROXY=http://attacker.example:3128/", "HTTP_HOST=localhost"});
+                                           {"HTTP_PROXY=http://attacker.example:3128/"});
     ASSERT_NE(result.out.find("Add/Update is complete"), std::string::npos) << result.out.substr(0, 800);
     const std::string seen = testing_support::ReadTextFile(data.ProgramFolder() + "/environment.seen");
     EXPECT_EQ(seen.find("PROXY"), std::string::npos) << seen;

@@ -43,7 +43,7 @@ post() { # post ORIGIN BODY
 }
 before=$(cat "$accounts")
 refused=$(post "http://evil.example" "UserName=mallory&Password=x&Enable=YES")
-check "a cross-site post is refused" grep -q "posted from another web site" <<<"$refused"
+check "a cross-site post is refused" grep -q "not posted from a page of this web site" <<<"$refused"
 check "  and writes nothing" test "$(cat "$accounts")" = "$before"
 
 confirmation=$(post "$SERVER_URL" "UserName=zoe&Password=open+sesame&Enable=YES&Group=ftp&Access1=D%3A%5Cftp%5Czoe%2CRL")
