@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -432,6 +437,41 @@ TEST(AdminUpdate, OnlyPostsFromAPageOfThisSiteAreAccepted) {
             EXPECT_EQ(result.out, refused) << headers;
             EXPECT_EQ(data.Accounts(), "") << headers;
         }
+    }
+}
+
+TEST(AdminUpdate, TheClearPasswordIsGoneWhenTheRunIsToldToStopWhileItWaits) {
+    // The web server stops a program whose client has gone away with SIGTERM;
+    // an operator's Ctrl-C or hang-up sends SIGINT or SIGHUP.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        DataFolder data;
+        data.WriteAccounts("[USER=kim]\r\n");
+        data.InstallProgram("/usr/bin/touch started\nexec /bin/sleep 2\n");
+        const std::string body = FilledForm("kim", "the clear password").Body();
+        std::vector<std::string> environment = DataFolder::SameOriginHeaders();
+        environment.insert(environment.end(), {"MORVANE_ROOT=" + data.Root(), "REQUEST_METHOD=POST",
+                                               "CONTENT_TYPE=application/x-www-form-urlencoded",
+                                               "CONTENT_LENGTH=" + std::to_string(body.size())});
+        int input[2];
+        ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+        ASSERT_EQ(::write(input[1], body.data(), body.size()), static_cast<ssize_t>(body.size()));
+        ::close(input[1]);
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t child = testing_support::StartProcess(MORVANE_EXE, {}, environment, input[0], nowhere, nowhere);
+        ::close(nowhere);
+        ::close(input[0]);
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!FileExists(data.ProgramFolder() + "/started") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(FileExists(data.ProgramFolder() + "/clear.txt")) << "the password waits in clear.txt";
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ends by the signal, status " << status;
+        EXPECT_FALSE(FileExists(data.ProgramFolder() + "/clear.txt"));
+        EXPECT_EQ(data.Accounts(), "[USER=kim]\r\n");
     }
 }
 
