@@ -18,6 +18,8 @@ cmake --build build/default -j"$(nproc)"
 
 # The program behind the real web server.
 tests/server/server_test.sh "$build"
+# The run command's set-up as root, against links planted by the server's user (skipped when not root).
+tests/server/setup_links_test.sh "$build"
 # Under load and faults: concurrent updates, killed updates, a full disk, a read-only folder.
 tests/stress/stress_test.sh "$build"
 # In a real browser.
