@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 # Nothing made from here on (data folder, logs, what the program writes) is writable by others.
 umask 022
 
-scripts/install-deps.sh
+scripts/install-deps.sh serve
 
 port=${PORT:-8080}
 mkdir -p "${MORVANE_DATA:-data}"

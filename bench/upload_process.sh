@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 size=${1:-1073741824}
 repeats=${2:-3}
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 # The build of bench/request_process.sh: one release build for the benchmarks,
 # apart from the run command's (build/release), whose settings differ.
