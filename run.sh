@@ -8,14 +8,14 @@ cd "$(dirname "$0")"
 # Nothing made from here on (data folder, logs, what the program writes) is writable by others.
 umask 022
 
-scripts/install-deps.sh
+scripts/install-deps.sh serve
 
 port=${PORT:-8080}
 mkdir -p "${MORVANE_DATA:-data}"
 data=$(cd "${MORVANE_DATA:-data}" && pwd)
 build=build/release
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_WERROR=ON \
       -DMORVANE_DEFAULT_ROOT="$data/root" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target MorvaneWWW makepass
 

@@ -4,15 +4,22 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 build=build/test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && ctest --output-on-failure)
 
+# The build a user makes with no options (release, tests included) must
+# succeed too; here every warning of it is an error.
+cmake -S . -B build/default -DMORVANE_WERROR=ON >/dev/null
+cmake --build build/default -j"$(nproc)"
+
 # The program behind the real web server.
 tests/server/server_test.sh "$build"
+# The run command's set-up as root, against links planted by the server's user (skipped when not root).
+tests/server/setup_links_test.sh "$build"
 # Under load and faults: concurrent updates, killed updates, a full disk, a read-only folder.
 tests/stress/stress_test.sh "$build"
 # In a real browser.

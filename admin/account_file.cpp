@@ -5,10 +5,14 @@
 #include "platform/file_slots.h"
 #include "platform/profile.h"
 
+#include <limits>
+
 namespace admin {
 namespace {
 
-constexpr int32_t ProfileBufferSize = 128;
+// Values are read whole: a value cut here would be cut in the file by the
+// next save of an unchanged form.
+constexpr int32_t ProfileBufferSize = std::numeric_limits<int32_t>::max();
 constexpr std::string_view HeaderStart = "[USER=";
 
 // Reads every line of the account file in the next free slot; the slot is

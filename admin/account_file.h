@@ -27,8 +27,7 @@ std::string AccountFile();
 // "USER=" & name, the section of an account.
 std::string AccountSection(std::string_view name);
 
-// One key through the profile read: at most 127 characters, "" when the file,
-// section or key is missing.
+// One key through the profile read, whole; "" when the file, section or key is missing.
 std::string ReadProfileValue(std::string_view section, std::string_view key, std::string_view file);
 
 // Calls `visit` with the name of every account of the account file, in file

@@ -49,4 +49,10 @@ inline constexpr size_t EnableKey = 1;
 // The form field that carries the account name.
 inline constexpr std::string_view UserNameField = "UserName";
 
+// The longest account name and the longest value an update writes. The FTP
+// server's names are short; a value holds a path or a list of rights. A
+// longer one is refused, so that no request grows the file without bound.
+inline constexpr size_t LongestAccountName = 255;
+inline constexpr size_t LongestValue = 4096;
+
 } // namespace admin

@@ -3,12 +3,12 @@
 #include "admin/account_file.h"
 #include "admin/page_frame.h"
 #include "admin/password_exchange.h"
+#include "admin/post_origin.h"
 #include "cgi/form_fields.h"
 #include "cgi/output.h"
-#include "cgi/request.h"
-#include "cgi/text.h"
 #include "platform/errors.h"
 #include "platform/profile.h"
+#include "platform/profile_document.h"
 
 #include <crypt.h>
 
@@ -17,62 +17,42 @@ namespace {
 
 [[noreturn]] void Refuse(int32_t number, std::string text) { throw platform::Failure(number, std::move(text)); }
 
-// Blanks as the account file's readers strip them from the ends of a section name.
-bool OnlyBlanks(std::string_view text) { return text.find_first_not_of(" \t\v\f\x1a") == std::string_view::npos; }
-
 bool HoldsLineBreakOrNul(std::string_view value) {
     return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-// "host:port" in lower case, with the scheme's default port filled in when none is given.
-std::string WithPort(std::string_view authority, std::string_view scheme) {
-    std::string result = cgi::LowerCase(authority);
-    const size_t bracket = result.rfind(']'); // an IPv6 literal holds colons of its own
-    const size_t colon = result.rfind(':');
-    const bool hasPort = colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
-    if (!hasPort) result += scheme == "https" ? ":443" : ":80";
-    return result;
-}
-
-// True when the origin "scheme://host[:port]" names the host of HTTP_HOST.
-bool SameHost(std::string_view origin, std::string_view host) {
-    const size_t separator = origin.find("://");
-    if (separator == std::string_view::npos || host.empty()) return false;
-    const std::string scheme = cgi::LowerCase(origin.substr(0, separator));
-    std::string_view authority = origin.substr(separator + 3);
-    if (authority.ends_with('/')) authority.remove_suffix(1);
-    return WithPort(authority, scheme) == WithPort(host, scheme);
-}
-
 } // namespace
-
-void RefuseCrossSitePost() {
-    const std::string origin = cgi::FindExtraHeader("HTTP_ORIGIN");
-    const std::string fetchSite = cgi::FindExtraHeader("HTTP_SEC_FETCH_SITE");
-    if (cgi::LowerCase(fetchSite) == "cross-site" ||
-        (!origin.empty() && !SameHost(origin, cgi::FindExtraHeader("HTTP_HOST"))))
-        Refuse(platform::ERR_PERMISSION_DENIED,
-               "The form was posted from another web site; the account file was not changed");
-}
 
 AccountRecord FetchAccountRecord() {
     AccountRecord record;
-    record.UserName = cgi::GetSmallField("username");
+    // The account file's readers strip these blanks from the ends of a
+    // section name: a name stored with them would be another account's, or
+    // one that no link finds.
+    record.UserName = platform::ini::StripBlanks(cgi::GetSmallField("username"));
     for (size_t k = 0; k < AccountKeys.size(); ++k) record.Values[k] = cgi::GetSmallField(AccountKeys[k].Name);
     return record;
 }
 
 void RefuseUnsafeRecord(const AccountRecord& record) {
-    if (OnlyBlanks(record.UserName) || record.UserName.find(']') != std::string::npos ||
+    if (record.UserName.empty() || record.UserName.find(']') != std::string::npos ||
         HoldsLineBreakOrNul(record.UserName))
         Refuse(platform::ERR_INVALID_ARGUMENT,
                "The account name is empty, only blanks, or holds \"]\", a line break or a NUL character; "
                "the account file was not changed");
-    for (size_t k = 0; k < AccountKeys.size(); ++k)
+    if (record.UserName.size() > LongestAccountName)
+        Refuse(platform::ERR_INVALID_ARGUMENT, "The account name is longer than " +
+                                                   std::to_string(LongestAccountName) +
+                                                   " characters; the account file was not changed");
+    for (size_t k = 0; k < AccountKeys.size(); ++k) {
+        const std::string key(AccountKeys[k].Name);
         if (HoldsLineBreakOrNul(record.Values[k]))
             Refuse(platform::ERR_INVALID_ARGUMENT,
-                   "The value of " + std::string(AccountKeys[k].Name) +
-                       " holds a line break or a NUL character; the account file was not changed");
+                   "The value of " + key + " holds a line break or a NUL character; the account file was not changed");
+        if (record.Values[k].size() > LongestValue)
+            Refuse(platform::ERR_INVALID_ARGUMENT, "The value of " + key + " is longer than " +
+                                                       std::to_string(LongestValue) +
+                                                       " characters; the account file was not changed");
+    }
     // libcrypt hashes no longer passphrase, so the password program would
     // refuse it and the update would only fail after the whole wait.
     constexpr size_t longestPassword = CRYPT_MAX_PASSPHRASE_SIZE - 1;

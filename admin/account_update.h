@@ -8,7 +8,8 @@
 
 namespace admin {
 
-// The 27 values of a submitted form: the account name and one value per key of AccountKeys.
+// The 27 values of a submitted form: the account name (without the blanks at
+// its ends) and one value per key of AccountKeys.
 struct AccountRecord {
     std::string UserName;
     std::array<std::string, AccountKeys.size()> Values;
@@ -21,10 +22,10 @@ void UpdateAccount();
 
 AccountRecord FetchAccountRecord();
 
-// Raise a Failure (and so end the run with the error page, nothing written)
-// for a post made from another site, and for a record whose name is empty,
-// blank or holds "]", or whose values hold a line break or a NUL character.
-void RefuseCrossSitePost();
+// Raises a Failure (and so ends the run with the error page, nothing written)
+// for a record whose name is empty, holds "]", a line break or a NUL character
+// or is longer than LongestAccountName, or one of whose values holds a line
+// break or a NUL character or is longer than LongestValue.
 void RefuseUnsafeRecord(const AccountRecord& record);
 
 // Writes the keys of `record` into its section, Enable first, Password (only

@@ -3,10 +3,13 @@
 #include "admin/pages.h"
 #include "cgi/application.h"
 #include "cgi/request.h"
+#include "cgi/text.h"
 
 void CGI_Main() {
     admin::LoadAccountDir();
-    if (cgi::Request.RequestMethod == "GET") {
+    // Methods are told apart without regard to case, as the request layer
+    // decodes them: a "get" shows pages and never writes.
+    if (cgi::EqualsIgnoringCase(cgi::Request.RequestMethod, "GET")) {
         admin::SendAdminPage();
         return;
     }

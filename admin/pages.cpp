@@ -7,7 +7,7 @@
 #include "cgi/html.h"
 #include "cgi/output.h"
 #include "cgi/request.h"
-#include "cgi/text.h"
+#include "platform/profile_document.h"
 
 namespace admin {
 namespace {
@@ -77,9 +77,13 @@ void SendEditForm() {
     const std::string name = cgi::GetSmallField("edit");
     cgi::Send("<center><h1>Morvane WWW --- Edit User</h1></center><HR>");
     SendFormStart();
-    if (AccountExists(name)) {
+    // An update stores a name without the blanks at its ends; the form of a
+    // hand-made account whose name has them would save into another account.
+    if (platform::ini::StripBlanks(name) != name) {
+        cgi::Send("Sorry, an account whose name begins or ends with a blank cannot be edited here.<BR>");
+    } else if (AccountExists(name)) {
         cgi::Send("<input type=\"hidden\" name=\"" + std::string(UserNameField) + "\" size=\"50\" value=\"" +
-                  cgi::HtmlEscape(cgi::TrimBlanks(name)) + "\" maxlength=\"75\">");
+                  cgi::HtmlEscape(name) + "\" maxlength=\"75\">");
         cgi::Send("<PRE>");
         cgi::Send("UserName:          <B>" + cgi::HtmlEscape(name) + "</B>");
         cgi::Send(FormLine(AccountKeys[PasswordKey].Name, ""));

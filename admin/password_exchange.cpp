@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/program_start.h"
+#include "platform/termination.h"
 
 #include <crypt.h>
 
@@ -53,7 +54,11 @@ void RemoveIfNamed(std::string_view path, std::string_view name) {
 } // namespace
 
 void RemoveExchangeFiles() {
-    RemoveIfNamed(ClearFile, "clear.txt");
+    {
+        const platform::TerminationHeld held; // removed and unregistered in one step
+        RemoveIfNamed(ClearFile, "clear.txt");
+        platform::ForgetOnTermination(ClearFile);
+    }
     RemoveIfNamed(EncryptFile, "encrypt.txt");
 }
 
@@ -68,10 +73,16 @@ PasswordExchange::~PasswordExchange() {
 }
 
 std::string PasswordExchange::Encrypt(std::string_view password) {
-    const int16_t out = platform::FreeFile();
-    platform::OpenForOutput(out, ClearFile, /*ownerOnly=*/true);
-    platform::PrintLine(out, password);
-    platform::CloseSlot(out);
+    {
+        // The clear password is removed even when the run is told to stop
+        // (the web server's SIGTERM when the client leaves) while it waits.
+        const platform::TerminationHeld held; // made and registered in one step
+        const int16_t out = platform::FreeFile();
+        platform::OpenForOutput(out, ClearFile, /*ownerOnly=*/true);
+        platform::RemoveOnTermination(ClearFile, platform::MapPath(ClearFile));
+        platform::PrintLine(out, password);
+        platform::CloseSlot(out);
+    }
 
     platform::StartProgram(PasswordProgram, platform::WINDOW_NORMAL);
 

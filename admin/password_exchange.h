@@ -24,6 +24,7 @@ inline constexpr std::chrono::seconds PasswordProgramWait{10};
 // The exchange of one update: takes the exchange lock, removes stale exchange
 // files, and on leaving removes them again (whether the update completed or
 // failed, so that no clear password stays on disk), then lets go of the lock.
+// A run told to stop by SIGTERM, SIGINT or SIGHUP removes clear.txt as it ends.
 class PasswordExchange {
 public:
     PasswordExchange();
@@ -42,7 +43,8 @@ private:
     platform::ExclusiveLock lock_;
 };
 
-// Deletes clear.txt and encrypt.txt where they exist.
+// Deletes clear.txt and encrypt.txt where they exist; clear.txt is no longer
+// removed on termination after that.
 void RemoveExchangeFiles();
 
 } // namespace admin

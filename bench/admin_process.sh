@@ -14,7 +14,7 @@ accounts=${ACCOUNTS:-100000}
 runs=${RUNS:-5}
 
 if [ ! -x "$build/MorvaneWWW.exe" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_WERROR=ON >/dev/null
   cmake --build "$build" -j2 --target MorvaneWWW makepass >/dev/null
 fi
 exe=$(cd "$build" && pwd)/MorvaneWWW.exe
@@ -65,7 +65,8 @@ run_get() { env -i MORVANE_ROOT="$root" REQUEST_METHOD=GET QUERY_STRING="$1" "$e
 run_update() {
   local body="UserName=$last&Enable=YES&Group=changed$RUN&HomeDir=D%3A%5Cftp%5Chome%5C$last&QuotaEnable=YES"
   printf '%s' "$body" | env -i MORVANE_ROOT="$root" REQUEST_METHOD=POST \
-    CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=${#body} "$exe"
+    CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=${#body} \
+    HTTP_HOST=127.0.0.1:8080 HTTP_ORIGIN=http://127.0.0.1:8080 "$exe"
 }
 export -f run_get run_update
 export root exe last

@@ -18,12 +18,12 @@ cd "$(dirname "$0")/.."
 size=${1:-1073741824}
 repeats=${2:-3}
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 # The build of bench/request_process.sh: one release build for the benchmarks,
 # apart from the run command's (build/release), whose settings differ.
 build=build/bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCHMARKS=ON -DMORVANE_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCHMARKS=ON -DMORVANE_TESTS=OFF -DMORVANE_WERROR=ON >/dev/null
 cmake --build "$build" -j2 --target MorvaneWWW copy_floor make_upload_body >/dev/null
 
 work=$(mktemp -d /tmp/morvane-upload-bench-XXXXXX)

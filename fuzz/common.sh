@@ -6,7 +6,7 @@ fuzz_build="$repo/build/fuzz"
 
 build_fuzzers() {
   cmake -S "$repo" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DMORVANE_FUZZERS=ON -DMORVANE_STATIC=OFF -DMORVANE_TESTS=OFF -DMORVANE_SANITIZE=OFF >/dev/null
+    -DMORVANE_FUZZERS=ON -DMORVANE_STATIC=OFF -DMORVANE_TESTS=OFF -DMORVANE_SANITIZE=OFF -DMORVANE_WERROR=ON >/dev/null
   cmake --build "$fuzz_build" -j2 --target fuzzers
   # Every target the build made.
   all_targets=()

@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build, the tests and the web
-# server need and the machine lacks. Safe to run again: it installs nothing
-# that is already there.
+# Installs, from Debian's packages, what the machine lacks for serving the
+# program or for testing it. Safe to run again: it installs nothing that is
+# already there.
+#
+# Usage: install-deps.sh serve   the build of the program and the web server (./run.sh)
+#        install-deps.sh test    that and the test tools: GoogleTest, Google Benchmark,
+#                                clang for the fuzz targets, Chromium and Node.js for the
+#                                browser test, valgrind, hyperfine, curl (./test.sh, bench/)
 set -euo pipefail
 
-packages=(
-  g++ cmake make pkg-config
-  libgtest-dev libbenchmark-dev libcrypt-dev
-  lighttpd apache2-utils
+serve_packages=(
+  g++ cmake make libcrypt-dev
+  lighttpd apache2-utils # htpasswd
+)
+test_packages=(
+  libgtest-dev libbenchmark-dev pkg-config
   clang libclang-rt-14-dev
   chromium
   nodejs npm
   hyperfine valgrind curl time procps
 )
+
+case "${1:-}" in
+  serve) packages=("${serve_packages[@]}") ;;
+  test) packages=("${serve_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 serve|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -7,7 +7,7 @@
 #     c/inetpub/wwwroot/                the web server's document root
 #       cgi-bin/secure/MorvaneWWW.exe   the CGI executable
 #     c/temp/                           upload temporary files
-#     d/ftp/morvane.ini                 the FTP server's accounts (a few demo accounts)
+#     d/ftp/morvane.ini                 the FTP server's accounts (a few demo accounts, mode 0640)
 #   DATA/credentials.txt                HTTP Basic user and password (mode 0600)
 #   DATA/htpasswd                       the same for the web server (mode 0600; 0640 to the
 #                                       server user's group when run as root)
@@ -21,9 +21,19 @@
 #
 # Run as root, it has lighttpd give up root for the user MORVANE_SERVER_USER
 # (default www-data) before serving, so the program runs as that user too.
-# That user gets the folders the program writes in (the account folder, the
-# exchange folder, the upload folder) and reads htpasswd through its group;
-# the executables, the configuration and credentials.txt stay root's.
+# Root never opens, changes the owner of or writes through a name in a folder
+# that user can change, so no link the user plants there leads root astray:
+# - c/morvanewww belongs to root and the user's group, writable by the group
+#   and sticky: the program (as that user) makes and removes its exchange
+#   files there, but cannot remove or rename root's password program and
+#   configuration. Root's files there are made under fresh names no one else
+#   can take over and renamed into place.
+# - The folders the program alone writes in (the account folder d/ftp, the
+#   upload folder c/temp, the log folder) are handed to the user when the
+#   set-up makes them, and never touched again. The account file is made by
+#   the user itself. An account folder that was there already (an operator's
+#   own, for example root/d linked to a real FTP server's drive) keeps its
+#   owner: the set-up only checks that the user can write there.
 set -euo pipefail
 umask 022
 
@@ -58,32 +68,92 @@ if [ "$(id -u)" = 0 ]; then
     exit 2
   fi
 fi
-as_server_user() { setpriv --reuid="$server_user" --regid="$server_group" --clear-groups "$@"; }
+# Runs a command as the user the program runs as (as oneself when not root).
+as_server_user() {
+  if [ -n "$server_user" ]; then
+    setpriv --reuid="$server_user" --regid="$server_group" --clear-groups "$@"
+  else
+    "$@"
+  fi
+}
+
+# make_server_folder PATH: makes a missing folder the program writes in and
+# hands it to the server user; a folder that exists is left as it is.
+make_server_folder() {
+  if [ -e "$1" ] || [ -L "$1" ]; then return; fi
+  mkdir "$1"
+  # -h: should the name have become a link meanwhile, the link changes owner, not what it names.
+  if [ -n "$server_user" ]; then chown -h "$server_user:$server_group" "$1"; fi
+}
+
+# put_root_file FOLDER NAME MODE SOURCE: puts a copy of SOURCE at FOLDER/NAME
+# with MODE, replacing whatever is there (a file or a link) without following
+# it. The copy is made under a fresh name that mktemp creates exclusively, in
+# a folder where no one else may rename or remove it, then renamed into place.
+put_root_file() {
+  local temporary
+  temporary=$(mktemp "$1/.$2.XXXXXX")
+  cat "$4" >"$temporary"
+  chmod "$3" "$temporary"
+  mv -f -T "$temporary" "$1/$2"
+}
 
 root=$data/root
 docroot=$root/c/inetpub/wwwroot
-mkdir -p "$root/c/morvanewww" "$root/c/temp" "$root/d/ftp" "$docroot/cgi-bin/secure" "$data/logs"
+program_folder=$root/c/morvanewww
+account_folder=$root/d/ftp
+accounts=$account_folder/morvane.ini
+config=$program_folder/morvaneWWW.ini
+mkdir -p "$root/c" "$root/d" "$docroot/cgi-bin/secure"
+# A fresh temporary data folder is root's alone: let the server user through (not list it).
+if [ -n "$server_user" ]; then as_server_user test -x "$data" || chmod go+x "$data"; fi
+for folder in "$account_folder" "$root/c/temp" "$data/logs"; do make_server_folder "$folder"; done
 
-install -m 0755 "$build/MorvaneWWW.exe" "$docroot/cgi-bin/secure/MorvaneWWW.exe"
-install -m 0755 "$build/tools/makepass" "$root/c/morvanewww/makepass.pif"
-
-if [ ! -e "$root/c/morvanewww/morvaneWWW.ini" ]; then
-  printf '[Morvane]\r\nLocation=D:\\ftp\r\n' > "$root/c/morvanewww/morvaneWWW.ini"
+# The program's own folder. One made by an older set-up belonged to the
+# server user; it becomes root's, and files that user left there stay the user's.
+if [ ! -e "$program_folder" ] && [ ! -L "$program_folder" ]; then mkdir "$program_folder"; fi
+if [ -n "$server_user" ] && [ ! -L "$program_folder" ]; then
+  chown -h "root:$server_group" "$program_folder"
+  chmod 1770 "$program_folder"
 fi
 
-if [ ! -e "$root/d/ftp/morvane.ini" ]; then
-  # Demo accounts; the password of each is "demo" (hashed here by the password program itself).
+install -m 0755 "$build/MorvaneWWW.exe" "$docroot/cgi-bin/secure/MorvaneWWW.exe"
+put_root_file "$program_folder" makepass.pif 0755 "$build/tools/makepass"
+
+if [ -L "$config" ] || { [ -e "$config" ] && { [ ! -f "$config" ] || [ "$(stat -c %u "$config")" != "$(id -u)" ]; }; }; then
+  echo "$config is not a file of $(id -un)'s: the server's user may have put it there." >&2
+  echo "Look at it, remove it, and start again: a fresh configuration is made when it is missing." >&2
+  exit 2
+fi
+if [ ! -e "$config" ]; then
+  printf '[Morvane]\r\nLocation=D:\\ftp\r\n' | put_root_file "$program_folder" morvaneWWW.ini 0644 /dev/stdin
+fi
+
+if [ ! -e "$accounts" ] && [ ! -L "$accounts" ]; then
+  # Demo accounts; the password of each is "demo", hashed by the password
+  # program itself, each with a salt of its own.
   exchange=$(mktemp -d)
-  printf 'demo\r\n' > "$exchange/clear.txt"
-  (cd "$exchange" && "$build/tools/makepass")
-  hash=$(head -n 1 "$exchange/encrypt.txt" | tr -d '\r')
-  rm -rf "$exchange"
+  demo_hash() {
+    printf 'demo\r\n' >"$exchange/clear.txt"
+    (cd "$exchange" && "$build/tools/makepass")
+    head -n 1 "$exchange/encrypt.txt" | tr -d '\r'
+    rm -f "$exchange/encrypt.txt"
+  }
   {
     printf '; Morvane FTP server accounts\r\n'
-    printf '[USER=anonymous]\r\nPassword=%s\r\nEnable=YES\r\nHomeDir=D:\\ftp\\pub\r\nRelPaths=YES\r\nAccess1=D:\\ftp\\pub,RL\r\n' "$hash"
-    printf '[USER=alice]\r\nPassword=%s\r\nEnable=YES\r\nGroup=staff\r\nHomeDir=D:\\ftp\\alice\r\nQuotaEnable=YES\r\nQuotaMaxCurrent=500000\r\nAccess1=D:\\ftp\\alice,RWMLCD\r\n' "$hash"
-    printf '[USER=bob]\r\nPassword=%s\r\nEnable=NO\r\nGroup=staff\r\nHomeDir=D:\\ftp\\bob\r\nRatiosEnable=YES\r\nRatioUp=1\r\nRatioDown=3\r\n' "$hash"
-  } > "$root/d/ftp/morvane.ini"
+    printf '[USER=anonymous]\r\nPassword=%s\r\nEnable=YES\r\nHomeDir=D:\\ftp\\pub\r\nRelPaths=YES\r\nAccess1=D:\\ftp\\pub,RL\r\n' "$(demo_hash)"
+    printf '[USER=alice]\r\nPassword=%s\r\nEnable=YES\r\nGroup=staff\r\nHomeDir=D:\\ftp\\alice\r\nQuotaEnable=YES\r\nQuotaMaxCurrent=500000\r\nAccess1=D:\\ftp\\alice,RWMLCD\r\n' "$(demo_hash)"
+    printf '[USER=bob]\r\nPassword=%s\r\nEnable=NO\r\nGroup=staff\r\nHomeDir=D:\\ftp\\bob\r\nRatiosEnable=YES\r\nRatioUp=1\r\nRatioDown=3\r\n' "$(demo_hash)"
+  } >"$exchange/morvane.ini"
+  # Written by the server user itself, readable by its group only (hashes
+  # inside), and never over an existing file.
+  if ! as_server_user sh -c 'umask 027 && set -C && cat >"$1"' sh "$accounts" <"$exchange/morvane.ini"; then
+    rm -rf "$exchange"
+    echo "the user '${server_user:-$(id -un)}' cannot make the account file $accounts" >&2
+    echo "(see \"The server user's rights\" in the README)" >&2
+    exit 2
+  fi
+  rm -rf "$exchange"
 fi
 
 # Credentials: made on first start, never built in.
@@ -99,22 +169,20 @@ fi
 chmod 0600 "$data/credentials.txt" "$data/htpasswd"
 
 if [ -n "$server_user" ]; then
-  # A fresh temporary data folder is root's alone: let the server user through (not list it).
-  as_server_user test -x "$data" || chmod go+x "$data"
-  # lighttpd opens its error log after giving up root.
-  chown "$server_user:$server_group" "$root/d/ftp" "$root/c/morvanewww" "$root/c/temp" "$data/logs"
-  for file in "$root/d/ftp/morvane.ini" "$root/d/ftp/morvane.ini.lock" "$root/c/morvanewww/exchange.lck" \
-              "$data/logs/error.log" \
-              "$root/c/morvanewww/clear.txt" "$root/c/morvanewww/encrypt.txt"; do
-    if [ -e "$file" ]; then chown "$server_user:$server_group" "$file"; fi
-  done
   chgrp "$server_group" "$data/htpasswd"
   chmod 0640 "$data/htpasswd"
-  if ! as_server_user test -r "$data/htpasswd" -a -w "$root/d/ftp" -a -w "$root/c/morvanewww" \
-       -a -x "$docroot/cgi-bin/secure/MorvaneWWW.exe"; then
+  if ! as_server_user test -r "$data/htpasswd" -a -x "$docroot/cgi-bin/secure/MorvaneWWW.exe" \
+       -a -w "$program_folder" -a -w "$root/c/temp" -a -w "$data/logs"; then
     echo "the user '$server_user' cannot reach the data folder $data: make the folders above it searchable" >&2
     exit 2
   fi
+fi
+# The program replaces the account file through a new file and a rename, and
+# keeps a lock file beside it.
+if ! as_server_user test -w "$account_folder" -a -x "$account_folder" -a -r "$accounts" -a -w "$accounts"; then
+  echo "the user '${server_user:-$(id -un)}' cannot read and write the account file $accounts and make files beside it" >&2
+  echo "(see \"The server user's rights\" in the README)" >&2
+  exit 2
 fi
 
 sed -e "s|@PORT@|$port|g" \

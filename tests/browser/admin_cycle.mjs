@@ -1,7 +1,8 @@
 // The whole administration cycle in headless Chromium, through the web
 // server: menu, add form, confirmation, back to the menu, edit form, update,
-// and the account file checked afterwards. A screenshot of every page goes to
-// artifacts/.
+// and the account file checked afterwards; a long value saved back unchanged;
+// a name in the pages' own code page; no page breaks the server's content
+// security policy. A screenshot of every page goes to artifacts/.
 //
 // Environment: SERVER_URL, SERVER_USER, SERVER_PASSWORD (the server's Basic
 // credentials), ACCOUNTS (the account file it writes), CHECKPASS (the
@@ -31,9 +32,12 @@ const keys = ['Password', 'Enable', 'Group', 'HomeDir', 'LoginMesFile', 'HideHid
   'QuotaEnable', 'QuotaMaxCurrent', 'Access1', 'Access2', 'Access3', 'Access4', 'Access5', 'Access6',
   'Access7', 'Access8', 'Access9', 'Access10'];
 
+// The account file's text, one character per byte.
+const readAccounts = () => fs.readFileSync(accountsFile, 'latin1');
+
 // The keys of one section of the account file, as the FTP server would read them.
 function readSection(name) {
-  const lines = fs.readFileSync(accountsFile, 'latin1').split(/\r\n|\n|\r/);
+  const lines = readAccounts().split(/\r\n|\n|\r/);
   const values = {};
   let inside = false;
   for (const line of lines) {
@@ -70,6 +74,10 @@ const context = await chromium.launchPersistentContext(userDataDir, {
 try {
   const page = context.pages()[0] ?? await context.newPage();
   page.setDefaultTimeout(15000);
+  const policyViolations = [];
+  page.on('console', (message) => {
+    if (message.text().includes('Content Security Policy')) policyViolations.push(message.text());
+  });
 
   // The menu.
   await page.goto(`${serverUrl}/`);
@@ -136,11 +144,42 @@ try {
   assert.equal(afterEdit.Password, hash, 'an empty password field keeps the stored hash');
   assert.ok(verifiesAs(afterEdit.Password, password));
 
-  // The other accounts are still listed.
+  // A value longer than the inputs' maxlength, stored by hand, survives a save of the unchanged form.
+  const longValue = `D:\\ftp\\${'long'.repeat(75)},RL`;
+  const plain = readAccounts();
+  const stored = `[USER=${account}]`;
+  const start = plain.indexOf(stored);
+  const access10 = plain.indexOf('Access10=', start);
+  fs.writeFileSync(accountsFile, plain.slice(0, access10) + `Access10=${longValue}` +
+    plain.slice(plain.indexOf('\r\n', access10)), 'latin1');
+  const beforeSave = readAccounts();
   await page.getByRole('link', { name: 'Click here to return to the Morvane-WWW main menu' }).click();
-  for (const name of ['anonymous', 'alice', 'bob', account])
+  await page.getByRole('link', { name: account, exact: true }).click();
+  assert.equal(await page.locator('input[name="Access10"]').inputValue(), longValue);
+  await Promise.all([page.waitForNavigation(), page.locator('input[type="submit"]').click()]);
+  await page.getByRole('heading', { name: 'Add/Update is complete' }).waitFor();
+  assert.equal(readAccounts(), beforeSave, 'saving the unchanged form changes nothing');
+
+  // A name typed with a letter of the pages' code page (windows-1252, as no character set is declared).
+  await page.getByRole('link', { name: 'Click here to return to the Morvane-WWW main menu' }).click();
+  await page.getByRole('link', { name: 'Add Morvane FTP Account' }).click();
+  await page.locator('input[name="UserName"]').fill('Müller');
+  await page.locator('input[name="Group"]').fill('ümlaut');
+  await Promise.all([page.waitForNavigation(), page.locator('input[type="submit"]').click()]);
+  await page.getByRole('heading', { name: 'Add/Update is complete' }).waitFor();
+  assert.ok(readAccounts().includes('[USER=M\xfcller]\r\n'), 'stored as one byte per letter');
+  await page.getByRole('link', { name: 'Click here to return to the Morvane-WWW main menu' }).click();
+  await page.getByRole('link', { name: 'Müller', exact: true }).click();
+  await page.getByRole('heading', { name: 'Morvane WWW --- Edit User' }).waitFor();
+  assert.equal(await page.locator('input[name="Group"]').inputValue(), 'ümlaut');
+  await screenshot(page, 'edit-form-of-a-code-page-name');
+
+  // The other accounts are still listed.
+  await page.goto(`${serverUrl}/`);
+  for (const name of ['anonymous', 'alice', 'bob', account, 'Müller'])
     await page.getByRole('link', { name, exact: true }).waitFor();
   await screenshot(page, 'menu-at-the-end');
+  assert.deepEqual(policyViolations, [], 'no page breaks the content security policy');
   console.log(`browser cycle passed; screenshots in ${artifacts}`);
 } finally {
   await context.close();

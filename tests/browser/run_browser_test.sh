@@ -16,6 +16,6 @@ export ACCOUNTS="$SERVER_DATA/root/d/ftp/morvane.ini"
 export CHECKPASS="$build/tests/checkpass"
 if ! (cd "$here" && node admin_cycle.mjs); then
   echo "browser test failed; server log:" >&2
-  cat "$SERVER_DATA/logs/"* >&2 || true
+  cat "$SERVER_DATA/lighttpd.stderr" "$SERVER_DATA/logs/"* >&2 || true
   exit 1
 fi

@@ -79,11 +79,24 @@ public:
         return Run(std::move(extra), "");
     }
 
-    ProcessResult Post(const std::string& body, std::vector<std::string> extra = {}) const {
-        extra.push_back("REQUEST_METHOD=POST");
-        extra.push_back("CONTENT_TYPE=application/x-www-form-urlencoded");
-        extra.push_back("CONTENT_LENGTH=" + std::to_string(body.size()));
-        return Run(std::move(extra), body);
+    // Posts `body` as a browser posts the program's own form: from a page of
+    // the site (the Host and Origin below), with `extra` variables after.
+    ProcessResult Post(const std::string& body, const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> headers = SameOriginHeaders();
+        headers.insert(headers.end(), extra.begin(), extra.end());
+        return PostWithHeaders(body, std::move(headers));
+    }
+
+    // Posts `body` with these request variables and no others.
+    ProcessResult PostWithHeaders(const std::string& body, std::vector<std::string> headers) const {
+        headers.push_back("REQUEST_METHOD=POST");
+        headers.push_back("CONTENT_TYPE=application/x-www-form-urlencoded");
+        headers.push_back("CONTENT_LENGTH=" + std::to_string(body.size()));
+        return Run(std::move(headers), body);
+    }
+
+    static std::vector<std::string> SameOriginHeaders() {
+        return {"HTTP_HOST=127.0.0.1:8080", "HTTP_ORIGIN=http://127.0.0.1:8080"};
     }
 
     ProcessResult Run(std::vector<std::string> environment, const std::string& input,

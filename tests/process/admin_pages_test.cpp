@@ -144,7 +144,7 @@ Access10:          <input type="text" name="Access10" size="50" value="" maxleng
 )"));
 }
 
-TEST(AdminPages, EditFormShowsStoredValuesDefaultsTheCutAndEscapes) {
+TEST(AdminPages, EditFormShowsStoredValuesWholeWithDefaultsAndEscapes) {
     DataFolder data;
     const std::string longValue(300, 'h');
     data.WriteAccounts("[USER=other]\r\nGroup=wrong\r\n"
@@ -165,7 +165,7 @@ UserName:          <B>bob smith</B>
 Password:          <input type="text" name="Password" size="50" value="" maxlength="75">
 Enable:            <input type="text" name="Enable" size="50" value="YES" maxlength="75">
 Group:             <input type="text" name="Group" size="50" value="" maxlength="75">
-HomeDir:           <input type="text" name="HomeDir" size="50" value=")" + std::string(127, 'h') + R"(" maxlength="75">
+HomeDir:           <input type="text" name="HomeDir" size="50" value=")" + longValue + R"(" maxlength="75">
 LoginMesFile:      <input type="text" name="LoginMesFile" size="50" value="" maxlength="75">
 HideHidden:        <input type="text" name="HideHidden" size="50" value="NO" maxlength="75">
 RelPaths:          <input type="text" name="RelPaths" size="50" value="NO" maxlength="75">
@@ -194,14 +194,32 @@ Access10:          <input type="text" name="Access10" size="50" value="" maxleng
 )"));
 }
 
-TEST(AdminPages, EditFormEscapesTheNameAndTrimsTheHiddenOne) {
+TEST(AdminPages, EditFormEscapesTheName) {
     DataFolder data;
     data.WriteAccounts("[USER=<b>&]\r\n");
-    const std::string page = data.Get("edit=+%3Cb%3E%26+").out; // " <b>& "
+    const std::string page = data.Get("edit=%3Cb%3E%26").out;
     EXPECT_NE(page.find(Crlf("<input type=\"hidden\" name=\"UserName\" size=\"50\" value=\"&lt;b&gt;&amp;\" "
-                             "maxlength=\"75\">\n<PRE>\nUserName:          <B> &lt;b&gt;&amp; </B>\n")),
+                             "maxlength=\"75\">\n<PRE>\nUserName:          <B>&lt;b&gt;&amp;</B>\n")),
               std::string::npos)
         << page;
+}
+
+TEST(AdminPages, AccountWhoseNameBeginsOrEndsWithABlankIsNotOfferedForEditing) {
+    // Such a section can only be made by hand; an update stores names
+    // without those blanks, so its form would save into another account.
+    DataFolder data;
+    data.WriteAccounts("[USER=bob]\r\nGroup=real\r\n"
+                       "[USER= bob]\r\nGroup=hand-made\r\n"
+                       "[USER=bob\t]\r\nGroup=hand-made\r\n");
+    const std::string refusal = PageHeader("Morvane WWW") + Crlf(
+        "<center><h1>Morvane WWW --- Edit User</h1></center><HR>\n"
+        "<FORM METHOD=\"POST\" ACTION=\"/cgi-bin/secure/MorvaneWWW.exe\">\n"
+        "Sorry, an account whose name begins or ends with a blank cannot be edited here.<BR>\n"
+        "</BODY></HTML>\n");
+    for (const char* query : {"edit=+bob", "edit=bob+", "edit=bob%09", "edit=%1Abob", "edit=+"}) {
+        EXPECT_EQ(data.Get(query).out, refusal) << query;
+    }
+    EXPECT_NE(data.Get("edit=bob").out.find("value=\"real\""), std::string::npos);
 }
 
 const std::string kSorry = PageHeader("Morvane WWW") + Crlf(

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -174,9 +179,10 @@ TEST(AdminUpdate, AFormPostedAsMultipartIsRecordedAndItsUploadDeleted) {
     for (size_t k = 0; k < kKeys.size(); ++k) part(std::string("name=\"") + kKeys[k] + "\"", form.values[k]);
     part("name=\"attachment\"; filename=\"notes.txt\"\r\nContent-Type: text/plain", "sent along by mistake");
     body += "--" + boundary + "--\r\n";
-    const auto result = data.Run({"REQUEST_METHOD=POST", "CONTENT_TYPE=multipart/form-data; boundary=" + boundary,
-                                  "CONTENT_LENGTH=" + std::to_string(body.size())},
-                                 body);
+    std::vector<std::string> headers = DataFolder::SameOriginHeaders();
+    headers.insert(headers.end(), {"REQUEST_METHOD=POST", "CONTENT_TYPE=multipart/form-data; boundary=" + boundary,
+                                   "CONTENT_LENGTH=" + std::to_string(body.size())});
+    const auto result = data.Run(std::move(headers), body);
     EXPECT_EQ(result.out, kConfirmation);
     EXPECT_EQ(data.Accounts(), FilledSection("erin", "HASHED:multi part"));
     EXPECT_EQ(testing_support::FileNames(data.Root() + "/c/temp"), std::vector<std::string>{})
@@ -269,30 +275,159 @@ TEST(AdminUpdate, InputThatWouldChangeTheFilesStructureOrCannotBeHashedIsRefused
     }
 }
 
-TEST(AdminUpdate, PostsFromAnotherSiteAreRefused) {
-    const std::string refused =
-        ErrorPage(kStage, "Error: 70 - The form was posted from another web site; the account file was not changed");
+TEST(AdminUpdate, ANameIsStoredWithoutTheBlanksAtItsEndsAndItsLinkFindsIt) {
     const struct {
-        std::vector<std::string> headers;
-        bool accepted;
+        std::string submitted;
+        std::string stored;
+        std::string query; // of the menu's link
     } cases[] = {
-        {{}, true},
-        {{"HTTP_HOST=127.0.0.1:8080", "HTTP_ORIGIN=http://127.0.0.1:8080"}, true},
-        {{"HTTP_HOST=Admin.Example:80", "HTTP_ORIGIN=http://admin.example"}, true},
-        {{"HTTP_HOST=admin.example", "HTTP_ORIGIN=https://admin.example:443"}, true},
-        {{"HTTP_HOST=127.0.0.1:8080", "HTTP_SEC_FETCH_SITE=same-origin"}, true},
-        {{"HTTP_HOST=127.0.0.1:8080", "HTTP_ORIGIN=http://evil.example"}, false},
-        {{"HTTP_HOST=127.0.0.1:8080", "HTTP_ORIGIN=http://127.0.0.1:8081"}, false},
-        {{"HTTP_HOST=127.0.0.1:8080", "HTTP_ORIGIN=null"}, false},
-        {{"HTTP_ORIGIN=http://127.0.0.1:8080"}, false}, // no host to compare with
-        {{"HTTP_HOST=127.0.0.1:8080", "HTTP_SEC_FETCH_SITE=cross-site"}, false},
-        {{"HTTP_HOST=127.0.0.1:8080", "HTTP_ORIGIN=http://127.0.0.1:8080", "HTTP_SEC_FETCH_SITE=cross-site"},
-         false},
+        {" frank ", "frank", "edit=frank"},
+        {"frank ", "frank", "edit=frank"},
+        {"\tfrank", "frank", "edit=frank"},
+        {" \x1a frank\t\v\f", "frank", "edit=frank"},
+        {" fr ank ", "fr ank", "edit=fr+ank"},
     };
     for (const auto& c : cases) {
         DataFolder data;
         data.WriteAccounts("");
-        const auto result = data.Post(FilledForm("frank", "").Body(), c.headers);
+        EXPECT_EQ(data.Post(FilledForm(c.submitted, "").Body()).out, kConfirmation) << c.submitted;
+        EXPECT_EQ(data.Accounts(), FilledSection(c.stored, "")) << c.submitted;
+        const std::string menu = data.Get("").out;
+        EXPECT_NE(menu.find("?" + c.query + "\""), std::string::npos) << menu;
+        const std::string form = data.Get(c.query).out;
+        EXPECT_NE(form.find("value=\"Group-\""), std::string::npos) << form;
+    }
+}
+
+TEST(AdminUpdate, NamesAndValuesPastTheirLengthLimitsAreRefusedAndWriteNothing) {
+    const struct {
+        std::string key; // "" for the account name
+        size_t length;
+        bool accepted;
+    } cases[] = {
+        {"", 255, true},         {"", 256, false},      {"", 100 * 1000, false},
+        {"Group", 4096, true},   {"Group", 4097, false}, {"Access10", 100 * 1000, false},
+        {"HomeDir", 4097, false},
+    };
+    for (const auto& c : cases) {
+        DataFolder data;
+        const std::string before = "[USER=bob]\r\nGroup=old\r\n";
+        data.WriteAccounts(before);
+        Form form = FilledForm("bob", "");
+        const std::string text(c.length, 'x');
+        if (c.key.empty()) form.userName = text;
+        else form[c.key] = text;
+        const std::string out = data.Post(form.Body()).out;
+        const std::string what = (c.key.empty() ? "name" : c.key) + " of " + std::to_string(c.length);
+        if (c.accepted) {
+            EXPECT_EQ(out, kConfirmation) << what;
+            EXPECT_NE(data.Accounts().find(c.key.empty() ? "[USER=" + text + "]\r\n" : c.key + "=" + text + "\r\n"),
+                      std::string::npos)
+                << what;
+        } else {
+            EXPECT_EQ(out, ErrorPage(kStage, c.key.empty()
+                                                 ? "Error: 5 - The account name is longer than 255 characters; "
+                                                   "the account file was not changed"
+                                                 : "Error: 5 - The value of " + c.key +
+                                                       " is longer than 4096 characters; the account file was not "
+                                                       "changed"))
+                << what;
+            EXPECT_EQ(data.Accounts(), before) << what;
+        }
+    }
+}
+
+// The value of the input named `field` in a page, as the browser submits it.
+std::string InputValue(const std::string& page, const std::string& field) {
+    const std::string marker = "name=\"" + field + "\" size=\"50\" value=\"";
+    const size_t at = page.find(marker);
+    if (at == std::string::npos) throw std::invalid_argument("no input " + field);
+    const size_t start = at + marker.size();
+    std::string value = page.substr(start, page.find('"', start) - start);
+    for (const auto& [entity, text] : {std::pair<std::string, std::string>{"&lt;", "<"},
+                                       {"&gt;", ">"},
+                                       {"&quot;", "\""},
+                                       {"&amp;", "&"}}) {
+        for (size_t p = value.find(entity); p != std::string::npos; p = value.find(entity, p + text.size()))
+            value.replace(p, entity.size(), text);
+    }
+    return value;
+}
+
+TEST(AdminUpdate, SavingAnUnchangedEditFormChangesNothing) {
+    DataFolder data;
+    const std::string longPath = "D:\\ftp\\" + std::string(300, 'p');
+    std::string section = "[USER=long values]\r\nPassword=$y$kept\r\nEnable=NO\r\nGroup = staff & <friends> \"x\"\r\n"
+                          "HomeDir=" + longPath + "\r\n";
+    for (size_t k = 4; k < kKeys.size(); ++k) section += std::string(kKeys[k]) + "=v" + std::to_string(k) + "\r\n";
+    section.replace(section.find("Access1=v16"), std::string("Access1=v16").size(), "Access1=" + longPath + ",RWMLCD");
+    const std::string before = "; accounts\r\n[USER=other]\r\nGroup=o\r\n" + section + "[USER=last]\r\n";
+    data.WriteAccounts(before);
+    data.InstallProgram("echo ran > ran\n");
+
+    const std::string page = data.Get("edit=long+values").out;
+    Form form{InputValue(page, "UserName"), {}};
+    for (size_t k = 0; k < kKeys.size(); ++k) form.values[k] = InputValue(page, kKeys[k]);
+    EXPECT_EQ(form["HomeDir"], longPath);
+    EXPECT_EQ(data.Post(form.Body()).out, kConfirmation);
+    EXPECT_EQ(data.Accounts(), before);
+    EXPECT_FALSE(FileExists(data.ProgramFolder() + "/ran"));
+}
+
+TEST(AdminUpdate, OnlyPostsFromAPageOfThisSiteAreAccepted) {
+    const std::string refused = ErrorPage(
+        kStage, "Error: 70 - The form was not posted from a page of this web site; the account file was not changed");
+    const std::string host = "HTTP_HOST=127.0.0.1:8080";
+    const struct {
+        std::vector<std::string> headers;
+        bool accepted;
+    } cases[] = {
+        // Origin, when sent, decides (with the scheme's default port filled in on both sides).
+        {{host, "HTTP_ORIGIN=http://127.0.0.1:8080"}, true},
+        {{"HTTP_HOST=Admin.Example:80", "HTTP_ORIGIN=http://admin.example"}, true},
+        {{"HTTP_HOST=admin.example", "HTTP_ORIGIN=http://admin.example:80"}, true},
+        {{"HTTP_HOST=[::1]:8080", "HTTP_ORIGIN=http://[::1]:8080"}, true},
+        {{"HTTP_HOST=[::1]", "HTTP_ORIGIN=http://[::1]:80"}, true},
+        {{"HTTPS=on", "HTTP_HOST=admin.example", "HTTP_ORIGIN=https://admin.example:443"}, true},
+        {{"HTTPS=1", "HTTP_HOST=admin.example:8443", "HTTP_ORIGIN=https://admin.example:8443"}, true},
+        {{"HTTPS=off", "HTTP_HOST=admin.example", "HTTP_ORIGIN=http://admin.example"}, true},
+        {{host, "HTTP_ORIGIN=http://evil.example"}, false},
+        {{host, "HTTP_ORIGIN=http://127.0.0.1:8081"}, false},
+        {{host, "HTTP_ORIGIN=http://127.0.0.1"}, false},
+        {{host, "HTTP_ORIGIN=https://127.0.0.1:8080"}, false},
+        {{host, "HTTP_ORIGIN=foo://127.0.0.1:8080"}, false},
+        {{host, "HTTP_ORIGIN=127.0.0.1:8080"}, false},
+        {{host, "HTTP_ORIGIN=null"}, false},
+        {{host, "HTTP_ORIGIN=http://127.0.0.1:8080/"}, false},
+        {{"HTTPS=on", "HTTP_HOST=admin.example", "HTTP_ORIGIN=http://admin.example"}, false},
+        {{"HTTPS=on", "HTTP_HOST=admin.example:80", "HTTP_ORIGIN=http://admin.example"}, false},
+        // An empty Origin is an Origin: the Referer is not asked.
+        {{host, "HTTP_ORIGIN=", "HTTP_REFERER=http://127.0.0.1:8080/"}, false},
+        {{"HTTP_ORIGIN=http://127.0.0.1:8080"}, false}, // no host to compare with
+        {{"HTTP_HOST=", "HTTP_ORIGIN=http://:80"}, false},
+        // Without Origin: Sec-Fetch-Site.
+        {{host, "HTTP_SEC_FETCH_SITE=same-origin"}, true},
+        {{host, "HTTP_SEC_FETCH_SITE=Same-Origin", "HTTP_REFERER=http://evil.example/"}, true},
+        {{host, "HTTP_SEC_FETCH_SITE=same-site"}, false},
+        {{host, "HTTP_SEC_FETCH_SITE=cross-site"}, false},
+        {{host, "HTTP_SEC_FETCH_SITE=none", "HTTP_REFERER=http://127.0.0.1:8080/"}, false},
+        {{host, "HTTP_ORIGIN=http://127.0.0.1:8080", "HTTP_SEC_FETCH_SITE=cross-site"}, false},
+        // With neither: the Referer.
+        {{host, "HTTP_REFERER=http://127.0.0.1:8080/cgi-bin/secure/MorvaneWWW.exe?edit=bob"}, true},
+        {{host, "HTTP_REFERER=http://127.0.0.1:8080"}, true},
+        {{host, "HTTP_REFERER=http://127.0.0.1:8080?view=add"}, true},
+        {{host, "HTTP_REFERER=http://127.0.0.1:8080.evil.example/"}, false},
+        {{host, "HTTP_REFERER=http://127.0.0.1:8080@evil.example/"}, false},
+        {{host, "HTTP_REFERER=https://127.0.0.1:8080/"}, false},
+        {{host, "HTTP_REFERER=/cgi-bin/secure/MorvaneWWW.exe"}, false},
+        {{host, "HTTP_REFERER="}, false},
+        {{host}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        DataFolder data;
+        data.WriteAccounts("");
+        const auto result = data.PostWithHeaders(FilledForm("frank", "").Body(), c.headers);
         std::string headers;
         for (const auto& h : c.headers) headers += h + " ";
         if (c.accepted) {
@@ -302,6 +437,41 @@ TEST(AdminUpdate, PostsFromAnotherSiteAreRefused) {
             EXPECT_EQ(result.out, refused) << headers;
             EXPECT_EQ(data.Accounts(), "") << headers;
         }
+    }
+}
+
+TEST(AdminUpdate, TheClearPasswordIsGoneWhenTheRunIsToldToStopWhileItWaits) {
+    // The web server stops a program whose client has gone away with SIGTERM;
+    // an operator's Ctrl-C or hang-up sends SIGINT or SIGHUP.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        DataFolder data;
+        data.WriteAccounts("[USER=kim]\r\n");
+        data.InstallProgram("/usr/bin/touch started\nexec /bin/sleep 2\n");
+        const std::string body = FilledForm("kim", "the clear password").Body();
+        std::vector<std::string> environment = DataFolder::SameOriginHeaders();
+        environment.insert(environment.end(), {"MORVANE_ROOT=" + data.Root(), "REQUEST_METHOD=POST",
+                                               "CONTENT_TYPE=application/x-www-form-urlencoded",
+                                               "CONTENT_LENGTH=" + std::to_string(body.size())});
+        int input[2];
+        ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+        ASSERT_EQ(::write(input[1], body.data(), body.size()), static_cast<ssize_t>(body.size()));
+        ::close(input[1]);
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t child = testing_support::StartProcess(MORVANE_EXE, {}, environment, input[0], nowhere, nowhere);
+        ::close(nowhere);
+        ::close(input[0]);
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!FileExists(data.ProgramFolder() + "/started") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(FileExists(data.ProgramFolder() + "/clear.txt")) << "the password waits in clear.txt";
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ends by the signal, status " << status;
+        EXPECT_FALSE(FileExists(data.ProgramFolder() + "/clear.txt"));
+        EXPECT_EQ(data.Accounts(), "[USER=kim]\r\n");
     }
 }
 
@@ -364,9 +534,10 @@ TEST(AdminUpdate, FailedWriteReportsTheErrorAndLeavesTheFileAsItWas) {
 TEST(AdminUpdate, ANewAccountFileIsWritableByItsOwnerOnlyWhateverTheUmask) {
     DataFolder data;
     const std::string body = FilledForm("una", "").Body();
-    const auto result = data.Run({"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded",
-                                  "CONTENT_LENGTH=" + std::to_string(body.size())},
-                                 body, "/bin/sh", {"-c", "umask 000; exec \"$0\"", MORVANE_EXE});
+    std::vector<std::string> headers = DataFolder::SameOriginHeaders();
+    headers.insert(headers.end(), {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded",
+                                   "CONTENT_LENGTH=" + std::to_string(body.size())});
+    const auto result = data.Run(std::move(headers), body, "/bin/sh", {"-c", "umask 000; exec \"$0\"", MORVANE_EXE});
     ASSERT_EQ(result.out, kConfirmation);
     EXPECT_EQ(data.Accounts(), FilledSection("una", ""));
     struct stat info {};
@@ -399,12 +570,19 @@ TEST(AdminUpdate, ConcurrentUpdatesOfOneAccountLeaveOneSubmissionWhole) {
     EXPECT_FALSE(data.ExchangeFilesLeft());
 }
 
-TEST(AdminUpdate, LowerCaseGetTakesTheUpdatePath) {
-    DataFolder data;
-    data.WriteAccounts("");
-    const auto result = data.Run({"REQUEST_METHOD=get", "QUERY_STRING=" + FilledForm("jo", "").Body()}, "");
-    EXPECT_EQ(result.out, kConfirmation);
-    EXPECT_EQ(data.Accounts(), FilledSection("jo", ""));
+TEST(AdminUpdate, OnlyAPostUpdatesWhateverTheCaseOfTheMethod) {
+    // A server that passes methods through unchecked must not let a link
+    // with update fields in its query string change an account.
+    for (const std::string method : {"GET", "get", "Get", "gEt"}) {
+        DataFolder data;
+        data.WriteAccounts("[USER=jo]\r\n");
+        const auto update = data.Run({"REQUEST_METHOD=" + method, "QUERY_STRING=" + FilledForm("jo", "").Body()}, "");
+        EXPECT_EQ(update.out, "") << method << ": a query string that chooses no page gets no answer";
+        EXPECT_EQ(data.Accounts(), "[USER=jo]\r\n") << method;
+        EXPECT_NE(data.Run({"REQUEST_METHOD=" + method, "QUERY_STRING=edit=jo"}, "").out.find("<B>jo</B>"),
+                  std::string::npos)
+            << method << " shows the edit form";
+    }
 }
 
 } // namespace

@@ -54,7 +54,7 @@ std::string ManyFields(size_t count) {
     std::string body;
     for (size_t i = 0; i < count; ++i) {
         if (i != 0) body += '&';
-        body += "f" + std::to_string(i) + "=1";
+        body.append("f").append(std::to_string(i)).append("=1");
     }
     return body;
 }
@@ -101,8 +101,9 @@ std::vector<BadInput> MultipartCases() {
     std::string tinyFields;
     std::string tinyFiles;
     for (int i = 0; i < 10000; ++i) {
-        tinyFields += FieldPart(b, "f" + std::to_string(i), "v");
-        tinyFiles += FilePart(b, "f" + std::to_string(i), "t.txt", "x");
+        const std::string field = std::string("f").append(std::to_string(i));
+        tinyFields += FieldPart(b, field, "v");
+        tinyFiles += FilePart(b, field, "t.txt", "x");
     }
     const std::string megabyteName = Repeat("n", 1024 * 1024);
     const std::string junk = Repeat("junk\r\n-- not a boundary ", 3 * 1024 * 1024 / 26);
@@ -426,7 +427,8 @@ TEST(AccountValues, ScriptAndQuotesAreStoredAsTypedAndShownEscaped) {
     std::string body;
     for (const std::string& f : kFormFields) {
         const std::string v = f == "UserName" ? name : f == "Password" ? "" : value;
-        body += (body.empty() ? "" : "&") + Encoded(f == "Group" ? "<b>" : f) + "=" + Encoded(v);
+        if (!body.empty()) body += '&';
+        body.append(Encoded(f == "Group" ? "<b>" : f)).append("=").append(Encoded(v));
     }
     ASSERT_NE(data.Post(body).out.find("Add/Update is complete"), std::string::npos);
     EXPECT_NE(data.Accounts().find("[USER=" + name + "]\r\nEnable=" + value + "\r\n"), std::string::npos);
@@ -454,7 +456,7 @@ TEST(AccountValues, ProxyHeaderNeverReachesThePasswordProgram) {
                         "printf 'HASHED:0123456789\\r\\n' > encrypt.partial\n"
                         "/bin/mv encrypt.partial encrypt.txt\n");
     const ProcessResult result = data.Post(FormWith("bob", "Password", "s3cret"),
-                                           {"HTTP_PROXY=http://attacker.example:3128/", "HTTP_HOST=localhost"});
+                                           {"HTTP_PROXY=http://attacker.example:3128/"});
     ASSERT_NE(result.out.find("Add/Update is complete"), std::string::npos) << result.out.substr(0, 800);
     const std::string seen = testing_support::ReadTextFile(data.ProgramFolder() + "/environment.seen");
     EXPECT_EQ(seen.find("PROXY"), std::string::npos) << seen;

@@ -17,7 +17,7 @@ start_server() {
     SERVER_PORT=$((20000 + RANDOM % 12000))
     port_in_use "$SERVER_PORT" && continue
     "$source_dir/scripts/prepare-data.sh" "$SERVER_DATA" "$build" "$SERVER_PORT"
-    lighttpd -D -f "$SERVER_DATA/lighttpd.conf" 2>>"$SERVER_DATA/logs/stderr.log" &
+    lighttpd -D -f "$SERVER_DATA/lighttpd.conf" 2>>"$SERVER_DATA/lighttpd.stderr" &
     SERVER_PID=$!
     local wait
     for wait in $(seq 100); do
@@ -35,7 +35,7 @@ start_server() {
     wait "$SERVER_PID" 2>/dev/null || true
   done
   echo "could not start lighttpd:" >&2
-  cat "$SERVER_DATA/logs/"* >&2 || true
+  cat "$SERVER_DATA/lighttpd.stderr" "$SERVER_DATA/logs/"* >&2 || true
   return 1
 }
 

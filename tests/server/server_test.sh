@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# MorvaneWWW behind lighttpd, as the run command serves it: authentication,
-# the menu, the start page, an update through the server, a cross-site post.
+# MorvaneWWW behind lighttpd, as the run command serves it: authentication on
+# every spelling of the path, the menu, the start page, the response headers,
+# the demo accounts, updates through the server and the posts it refuses, a
+# name in the FTP server's code page, and (as root) who owns what.
 #
 # Usage: server_test.sh BUILD_DIR   (MorvaneWWW.exe, tools/makepass, tests/checkpass)
 set -euo pipefail
@@ -13,13 +15,31 @@ start_server "$build"
 exe="$SERVER_URL/cgi-bin/secure/MorvaneWWW.exe"
 accounts="$SERVER_DATA/root/d/ftp/morvane.ini"
 exchange="$SERVER_DATA/root/c/morvanewww"
+login=(-u "$SERVER_USER:$SERVER_PASSWORD")
 
 status() { curl -s -o /dev/null -w '%{http_code}' "$@"; }
 check "no credentials: 401" test "$(status "$exe")" = 401
 check "wrong password: 401" test "$(status -u "$SERVER_USER:wrong" "$exe")" = 401
 check "credentials file is owner-only" test "$(stat -c %a "$SERVER_DATA/credentials.txt")" = 600
+# The server normalises paths before it checks credentials; query strings pass
+# with bytes that are no UTF-8. No spelling reaches the program without them.
+for path in /cgi-bin/secure/MorvaneWWW.exe /cgi-bin/secure/morvanewww.exe /cgi-bin/x/../secure/MorvaneWWW.exe \
+            /cgi-bin//secure/MorvaneWWW.exe /cgi-bin/%73ecure/MorvaneWWW.exe /cgi-bin/secure/./MorvaneWWW.exe \
+            /cgi-bin%2fsecure/MorvaneWWW.exe /cgi-bin/secure%2fMorvaneWWW.exe /cgi-bin/SECURE/MorvaneWWW.exe \
+            '/cgi-bin/secure/MorvaneWWW.exe?edit=M%FCller' '/cgi-bin/secure/MorvaneWWW.exe%3Fview=all'; do
+  code=$(status --path-as-is "$SERVER_URL$path")
+  check "no credentials, $path: $code, not the program" test "$code" != 200 -a "$code" != 500
+done
 
-menu=$(curl -s -u "$SERVER_USER:$SERVER_PASSWORD" "$exe")
+check "the demo accounts' file is readable by the server's group only" test "$(stat -c %a "$accounts")" = 640
+hashes=$(sed -n 's/^Password=\(.*\)\r$/\1/p' "$accounts")
+check "the three demo accounts have hashes with salts of their own" \
+  test "$(sort -u <<<"$hashes" | cut -d'$' -f1-4 | sort -u | wc -l)" = 3
+for hash in $hashes; do
+  check "  each of which is the password demo" sh -c "printf 'demo\n' | '$build/tests/checkpass' '$hash'"
+done
+
+menu=$(curl -s "${login[@]}" "$exe")
 expected_menu=$(printf '%s\r\n' \
   '<HTML><HEAD><TITLE>Morvane WWW</TITLE></HEAD>' \
   '<BODY BGCOLOR="#FFFFFF" TEXT="#000000" LINK="#0000FF" ALINK="#0000FF" VLINK="#25CF1D">' \
@@ -34,36 +54,75 @@ check "with credentials: the menu of the demo accounts" test "$menu" = "$expecte
 check "the start page leads to the menu" \
   test "$(curl -s -o /dev/null -w '%{http_code} %{redirect_url}' "$SERVER_URL/")" = "302 $exe"
 check "the confirmation page's lower-case link finds the program" \
-  test "$(status -u "$SERVER_USER:$SERVER_PASSWORD" "$SERVER_URL/cgi-bin/secure/morvanewww.exe")" = 200
+  test "$(status "${login[@]}" "$SERVER_URL/cgi-bin/secure/morvanewww.exe")" = 200
 check "the password program is not handed out" \
-  test "$(status -u "$SERVER_USER:$SERVER_PASSWORD" "$SERVER_URL/cgi-bin/secure/")" != 200
+  test "$(status "${login[@]}" "$SERVER_URL/cgi-bin/secure/")" != 200
 
-post() { # post ORIGIN BODY
-  curl -s -u "$SERVER_USER:$SERVER_PASSWORD" -H "Origin: $1" --data-raw "$2" "$exe"
+# Every response under /cgi-bin/ (the program's pages, its error page, the
+# server's login demand) forbids framing, caching and sniffing.
+security_headers=(
+  "X-Frame-Options: DENY"
+  "Content-Security-Policy: default-src 'none'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'"
+  "Cache-Control: no-store"
+  "X-Content-Type-Options: nosniff"
+  "Referrer-Policy: same-origin"
+)
+response_headers() { curl -s -D - -o /dev/null "$@" | tr -d '\r'; }
+for request in "menu|${login[*]} $exe" "edit form|${login[*]} $exe?edit=alice" \
+               "error page|${login[*]} --data-raw x=1 $exe" "login demand|$exe"; do
+  # The options hold no blanks of their own (the generated password is alphanumeric).
+  headers=$(response_headers ${request#*|})
+  for header in "${security_headers[@]}"; do
+    check "${request%%|*}: $header" grep -qxF "$header" <<<"$headers"
+  done
+done
+
+post() { # post CURL-OPTIONS... -- BODY: an update posted with those request options
+  local options=()
+  while [ "$1" != -- ]; do options+=("$1"); shift; done
+  curl -s "${login[@]}" "${options[@]}" --data-raw "$2" "$exe"
 }
 before=$(cat "$accounts")
-refused=$(post "http://evil.example" "UserName=mallory&Password=x&Enable=YES")
-check "a cross-site post is refused" grep -q "posted from another web site" <<<"$refused"
+for refused in "from another site|-H Origin:http://evil.example" "from a file|-H Origin:null" \
+               "with another site's Referer|-e http://evil.example/" "by a script that names no origin|"; do
+  page=$(post ${refused#*|} -- "UserName=mallory&Password=x&Enable=YES")
+  check "a post ${refused%%|*} is refused" grep -q "not posted from a page of this web site" <<<"$page"
+done
 check "  and writes nothing" test "$(cat "$accounts")" = "$before"
 
-confirmation=$(post "$SERVER_URL" "UserName=zoe&Password=open+sesame&Enable=YES&Group=ftp&Access1=D%3A%5Cftp%5Czoe%2CRL")
+confirmation=$(post -H "Origin: $SERVER_URL" -- \
+  "UserName=zoe&Password=open+sesame&Enable=YES&Group=ftp&Access1=D%3A%5Cftp%5Czoe%2CRL")
 check "a same-site post is recorded" grep -q "<h1>Add/Update is complete</h1>" <<<"$confirmation"
 hash=$(sed -n '/^\[USER=zoe\]/,/^\[/s/^Password=\(.*\)\r$/\1/p' "$accounts")
 check "  with a hash of the password that libcrypt verifies" sh -c "printf 'open sesame\n' | '$build/tests/checkpass' '$hash'"
 check "  and not of another password" sh -c "! printf 'open sesam\n' | '$build/tests/checkpass' '$hash'"
 check "  with the other keys as submitted" grep -q $'^Access1=D:\\\\ftp\\\\zoe,RL\r$' "$accounts"
 check "  leaving no exchange file" test ! -e "$exchange/clear.txt" -a ! -e "$exchange/encrypt.txt"
+check "  and the account file's mode as it was" test "$(stat -c %a "$accounts")" = 640
+check "a post whose only sign of this site is its Referer is recorded" \
+  grep -q "Add/Update is complete" <<<"$(post -e "$exe?view=add" -- "UserName=yann&Enable=NO")"
+
+# A browser posts a form in the pages' own code page: "Müller" as M%FC.
+post -H "Origin: $SERVER_URL" -- "UserName=M%FCller&Enable=YES" >/dev/null
+check "a name in the FTP server's code page is stored as such" grep -q $'^\\[USER=M\xfcller\\]\r$' "$accounts"
+check "  and its menu link" grep -qF '?edit=M%FCller"' <<<"$(curl -s "${login[@]}" "$exe")"
+check "  leads to its form through the server" \
+  grep -qF $'<B>M\xfcller</B>' <<<"$(curl -s "${login[@]}" "$exe?edit=M%FCller")"
 
 if [ "$(id -u)" = 0 ]; then
   check "started as root, lighttpd serves as www-data" test "$(ps -o user= -p "$SERVER_PID")" = www-data
   check "  and runs the program as www-data (the exchange lock it made)" \
     test "$(stat -c %U "$exchange/exchange.lck")" = www-data
+  check "  in its folder, root's, writable by the server's group and sticky" \
+    test "$(stat -c '%a %U %G' "$exchange")" = "1770 root www-data"
+  check "  where the password program and the configuration stay root's" \
+    test "$(stat -c '%U %F' "$exchange/makepass.pif" "$exchange/morvaneWWW.ini" | sort -u)" = "root regular file"
   check "  which reads htpasswd through its group only" test "$(stat -c '%a %G' "$SERVER_DATA/htpasswd")" = "640 www-data"
 fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures server check(s) failed; server log:"
-  cat "$SERVER_DATA/logs/"* || true
+  cat "$SERVER_DATA/lighttpd.stderr" "$SERVER_DATA/logs/"* || true
   exit 1
 fi
 echo "all server checks passed"

@@ -78,7 +78,7 @@ started=$(now_ms)
 posts=()
 for n in "${!jobs_list[@]}"; do
   IFS=: read -r name tag password <<<"${jobs_list[$n]}"
-  curl -s --max-time 90 -u "$SERVER_USER:$SERVER_PASSWORD" --data-raw "$(form_body "$name" "$tag" "$password")" \
+  curl -s --max-time 90 -u "$SERVER_USER:$SERVER_PASSWORD" -H "Origin: $SERVER_URL" --data-raw "$(form_body "$name" "$tag" "$password")" \
     -o "$work/post.$n" -w '%{http_code}' "$exe" >"$work/post.$n.code" &
   posts+=($!)
 done
@@ -169,7 +169,7 @@ for n in $(seq 1 30); do
   before_keys=$(section_keys "$work/before.ini" "$name")
   before_password=$(password_of "$work/before.ini" "$name")
   if ! curl -s --max-time "0.$(printf '%03d' $(( RANDOM % 400 + 1 )))" -u "$SERVER_USER:$SERVER_PASSWORD" \
-       --data-raw "$(form_body "$name" "gone$n" "pw-gone$n")" -o /dev/null "$exe"; then
+       -H "Origin: $SERVER_URL" --data-raw "$(form_body "$name" "gone$n" "pw-gone$n")" -o /dev/null "$exe"; then
     abandoned=$((abandoned + 1))
   fi
   settle || { fail "the program of abandoned update $n still runs after 10 s"; break; }
@@ -188,7 +188,7 @@ for n in $(seq 1 30); do
 done
 echo "      $abandoned of 30 updates abandoned by the client: $kept accounts as before, $changed as submitted"
 check "30 updates abandoned at random moments each left every account whole" test $((kept + changed)) = 30
-page=$(curl -s --max-time 60 -u "$SERVER_USER:$SERVER_PASSWORD" --data-raw "$(form_body old01 settled pw-settled)" "$exe")
+page=$(curl -s --max-time 60 -u "$SERVER_USER:$SERVER_PASSWORD" -H "Origin: $SERVER_URL" --data-raw "$(form_body old01 settled pw-settled)" "$exe")
 check "the next update goes through" grep -q 'Add/Update is complete' <<<"$page"
 check "  and leaves no temporary file and no exchange file behind" \
   test "$(profile_temps "$ftp")$(exchange_files "$exchange")" = 00
@@ -196,7 +196,7 @@ check "  and leaves no temporary file and no exchange file behind" \
 # ---------------------------------------------------------------------------
 echo "== 2. a full disk and a read-only account folder"
 # post_update NAME TAG: posts an update with a password through the server; prints the page.
-post_update() { curl -s --max-time 60 -u "$SERVER_USER:$SERVER_PASSWORD" --data-raw "$(form_body "$1" "$2" "pw-$2")" "$exe"; }
+post_update() { curl -s --max-time 60 -u "$SERVER_USER:$SERVER_PASSWORD" -H "Origin: $SERVER_URL" --data-raw "$(form_body "$1" "$2" "pw-$2")" "$exe"; }
 error_page() { grep -q '<h1>Error in ' <<<"$1" && grep -q '<b>Error info:</b>' <<<"$1"; }
 
 # mount_tmpfs SIZE: mounts a tmpfs over the account folder holding what it held; false when impossible.
@@ -268,7 +268,7 @@ awk 'BEGIN {
 run_cgi() {
   env -i MORVANE_ROOT="$root" REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded \
     CONTENT_LENGTH="$(stat -c %s "$1")" SCRIPT_NAME=/cgi-bin/secure/MorvaneWWW.exe SERVER_PORT=8080 \
-    HTTP_HOST=127.0.0.1:8080 "$cgi" <"$1" >"$2" 2>/dev/null &
+    HTTP_HOST=127.0.0.1:8080 HTTP_ORIGIN=http://127.0.0.1:8080 "$cgi" <"$1" >"$2" 2>/dev/null &
   cgi_pid=$!
 }
 

@@ -134,7 +134,7 @@ TEST_F(FormFieldsTest, IndexFollowsATableEmptiedDirectly) {
 
 TEST_F(FormFieldsTest, CountStopsAt32767WithTheOverflowPage) {
     std::string query;
-    for (int i = 0; i < 32767; ++i) query += "f" + std::to_string(i) + "=1&";
+    for (int i = 0; i < 32767; ++i) query.append("f").append(std::to_string(i)).append("=1&");
     query += "f0=again"; // a repeated name adds no entry
     cgi::ParseQueryString(query);
     EXPECT_EQ(cgi::FormFields.Count(), 32767);
