@@ -12,7 +12,6 @@
 namespace admin {
 namespace {
 
-constexpr std::string_view ExeUrl = "/cgi-bin/secure/MorvaneWWW.exe";
 constexpr size_t LabelWidth = 19;
 
 void SendFormStart() { cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ExeUrl) + "\">"); }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -252,8 +253,10 @@ void RemoveLeftTemporaries(const std::string& target) {
         if (IsTemporaryName(entry->d_name, fileName)) (void)::unlinkat(::dirfd(folder.get()), entry->d_name, 0);
 }
 
-// Writes the planned content beside `target` and moves it into place.
-void Replace(const std::string& target, const struct stat* old, const ini::Document& document, const ini::Splice& splice) {
+// Writes the planned content beside `target`, calls `beforeReplace` once it
+// is on disk, and moves it into place.
+void Replace(const std::string& target, const struct stat* old, const ini::Document& document, const ini::Splice& splice,
+             const std::function<void()>& beforeReplace) {
     TemporaryFile temporary(target, old != nullptr);
     if (old != nullptr) {
         // Owner first: a change of owner may clear the set-id bits that fchmod sets.
@@ -267,6 +270,7 @@ void Replace(const std::string& target, const struct stat* old, const ini::Docum
     }
     if (InjectedFailure(profile_testing::WriteStep::Sync) || ::fsync(temporary.Fd()) != 0) RaiseFromErrno(errno, ERR_DEVICE_IO);
     temporary.Close();
+    beforeReplace();
     if (InjectedFailure(profile_testing::WriteStep::Rename) || ::rename(temporary.Name().c_str(), target.c_str()) != 0)
         RaiseFromErrno(errno);
     temporary.Renamed();
@@ -276,11 +280,21 @@ void Replace(const std::string& target, const struct stat* old, const ini::Docum
     if (folder.Get() >= 0) (void)::fsync(folder.Get());
 }
 
-void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_view file) {
-    for (const auto& [key, value] : keys)
-        if (!ini::IsWritable(section, key, value)) Raise(ERR_INVALID_ARGUMENT);
-    if (keys.empty()) return;
+// The plan of one edit, its names and values checked first.
+ini::Splice PlanEdit(const ini::Document& document, const ProfileEdit& edit) {
+    if (edit.removeSection) {
+        if (!ini::IsWritable(edit.section, "", "")) Raise(ERR_INVALID_ARGUMENT);
+        return ini::PlanSectionRemoval(document, ini::StripBlanks(edit.section));
+    }
+    for (const auto& [key, value] : edit.keys)
+        if (!ini::IsWritable(edit.section, key, value)) Raise(ERR_INVALID_ARGUMENT);
+    std::vector<ini::KeyWrite> writes;
+    writes.reserve(edit.keys.size());
+    for (const auto& [key, value] : edit.keys) writes.push_back({ini::StripBlanks(key), ini::StripLeadingBlanks(value)});
+    return ini::PlanWrite(document, ini::StripBlanks(edit.section), writes);
+}
 
+bool Edit(std::string_view file, const ProfilePlanner& plan, const ProfileCommitHook& beforeReplace) {
     const std::string target = ResolveLink(MapPath(file));
     ExclusiveLock lock(target + ".lock");
     RemoveLeftTemporaries(target);
@@ -295,17 +309,26 @@ void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_vi
     std::unique_ptr<ini::Document> missing;
     if (!exists) missing = std::make_unique<ini::Document>(std::string());
     const ini::Document& document = exists ? *loaded->document : *missing;
+    const ini::Document* current = exists ? &document : nullptr;
 
-    std::vector<ini::KeyWrite> writes;
-    writes.reserve(keys.size());
-    for (const auto& [key, value] : keys) writes.push_back({ini::StripBlanks(key), ini::StripLeadingBlanks(value)});
-    const ini::Splice splice = ini::PlanWrite(document, ini::StripBlanks(section), writes);
+    const std::optional<ProfileEdit> edit = plan(current);
+    const ini::Splice splice = edit ? PlanEdit(document, *edit) : ini::Splice{};
     if (!splice.changed) {
         if (exists) Remember(std::move(*loaded));
-        return;
+        return false;
     }
-    Replace(target, exists ? &old : nullptr, document, splice);
+    Replace(target, exists ? &old : nullptr, document, splice, [&] {
+        if (beforeReplace) beforeReplace(current);
+    });
     Forget(target);
+    return true;
+}
+
+void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_view file) {
+    for (const auto& [key, value] : keys)
+        if (!ini::IsWritable(section, key, value)) Raise(ERR_INVALID_ARGUMENT);
+    if (keys.empty()) return;
+    Edit(file, [&](const ini::Document*) { return ProfileEdit{std::string(section), keys, false}; }, {});
 }
 
 std::string Cut(std::string_view value, int32_t size) {
@@ -348,6 +371,51 @@ bool WritePrivateProfileStringA(std::string_view section, std::string_view key, 
 void WriteProfileKeys(std::string_view section, const ProfileKeys& keys, std::string_view file) {
     try {
         WriteKeys(section, keys, file);
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+bool DeleteProfileSection(std::string_view section, std::string_view file) {
+    try {
+        if (!ini::IsWritable(section, "", "")) Raise(ERR_INVALID_ARGUMENT);
+        return Edit(file, [&](const ini::Document*) { return ProfileEdit{std::string(section), {}, true}; }, {});
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+bool EditProfile(std::string_view file, const ProfilePlanner& plan, const ProfileCommitHook& beforeReplace) {
+    try {
+        return Edit(file, plan, beforeReplace);
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+std::optional<ProfileSectionCopy> GetProfileSection(std::string_view section, std::string_view file) {
+    try {
+        const ini::Document* document = DocumentForReading(MapPath(file));
+        if (document == nullptr) return std::nullopt;
+        const std::string_view wanted = ini::StripBlanks(section);
+        const ini::Section* found = wanted.empty() ? nullptr : document->FindSection(wanted);
+        if (found == nullptr) return std::nullopt;
+        return ProfileSectionCopy{std::string(found->name), std::string(ini::SectionText(*document, *found))};
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+void ForEachProfileSection(std::string_view file, const std::function<void(std::string_view)>& visit) {
+    try {
+        const ini::Document* document = DocumentForReading(MapPath(file));
+        if (document == nullptr) Raise(ERR_FILE_NOT_FOUND);
+        const std::vector<ini::Section>& sections = document->Sections();
+        for (size_t n = 1; n < sections.size(); ++n) {
+            const ini::Section& section = sections[n];
+            // A later section of a name already seen is one no read or write addresses.
+            if (document->FindSection(section.name) == &section) visit(section.name);
+        }
     } catch (const std::bad_alloc&) {
         Raise(ERR_OUT_OF_MEMORY);
     }

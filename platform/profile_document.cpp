@@ -312,6 +312,24 @@ Splice PlanWrite(const Document& document, std::string_view section, std::span<c
     return splice;
 }
 
+std::string_view SectionText(const Document& document, const Section& section) {
+    return std::string_view(document.Bytes()).substr(section.headerBegin, section.bodyEnd - section.headerBegin);
+}
+
+Splice PlanSectionRemoval(const Document& document, std::string_view section) {
+    Splice splice;
+    if (section.empty()) return splice;
+    const Section* found = document.FindSection(section);
+    if (found == nullptr) return splice;
+    // A header starts a line, and so does the next one: what stays before
+    // and after the removed lines meets at a line break.
+    if (found->headerBegin > 0) splice.pieces.push_back({false, 0, found->headerBegin});
+    const size_t size = document.Bytes().size();
+    if (found->bodyEnd < size) splice.pieces.push_back({false, found->bodyEnd, size - found->bodyEnd});
+    splice.changed = true;
+    return splice;
+}
+
 std::string Render(const Document& document, const Splice& splice) {
     if (!splice.changed) return document.Bytes();
     std::string out;

@@ -102,6 +102,18 @@ struct Splice {
 // writable (IsWritable).
 Splice PlanWrite(const Document& document, std::string_view section, std::span<const KeyWrite> keys);
 
+// The bytes a section holds in the file: from the first byte of its header
+// line to the first byte of the next header line (or the end of the file).
+std::string_view SectionText(const Document& document, const Section& section);
+
+// Plans the removal of the first section named `section` (stripped, case of
+// A-Z ignored), the one every read and write addresses: its header line and
+// every line up to the next header go, every other byte stays. A later
+// section of the same name is kept (and becomes the one addressed). Nothing
+// changes when there is no such section; the part above the first header
+// (the name "") is never removed.
+Splice PlanSectionRemoval(const Document& document, std::string_view section);
+
 // The whole new content of a plan, for tests and small files.
 std::string Render(const Document& document, const Splice& splice);
 

@@ -1,0 +1,28 @@
+// Backups of the account file. Before a change replaces the file, the version
+// being replaced is kept beside it as
+//   <account file>.<UTC yyyymmddThhmmssZ>.bak     (morvane.ini.20261213T102909Z.bak)
+// a hard link to the old file where the file system allows (the replacement
+// is a new file, so the old one's bytes stay as they were), a copy otherwise.
+// A second backup within the same second gets "-1" before ".bak", a third
+// "-2", and so on, so that no backup replaces another. Only the newest ones
+// are kept, by their time and then their number.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace admin {
+
+// Keeps the account file as it is now as a backup, then removes the oldest
+// backups beyond the newest `kept` (0: makes none and removes none). Raises a
+// Failure when the backup cannot be made; the removal of old ones is best effort.
+void KeepBackup(size_t kept);
+
+// Of the names in a folder, the backups of the file named `fileName` (its
+// name compared without regard to ASCII case) that are older than the newest
+// `kept`, oldest first.
+std::vector<std::string> BackupsBeyond(const std::vector<std::string>& names, std::string_view fileName, size_t kept);
+
+} // namespace admin
