@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,35 @@ inline std::string ErrorPage(const std::string& function, const std::string& inf
 
 inline const std::string kStage = "main - call CGI_Main";
 
+// Every byte but letters and digits as %XX, as a browser may encode a form.
+inline std::string UrlEncode(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string result;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte)) {
+            result += c;
+        } else {
+            result += '%';
+            result += kHex[byte >> 4];
+            result += kHex[byte & 15];
+        }
+    }
+    return result;
+}
+
 class DataFolder {
 public:
     DataFolder() {
         testing_support::MakeFolders(Root() + "/c/morvanewww");
         testing_support::MakeFolders(Root() + "/d/ftp");
         testing_support::WriteTextFile(Root() + "/c/morvanewww/morvaneWWW.ini", "[Morvane]\r\nLocation=D:\\ftp\r\n");
+    }
+
+    // Rewrites the configuration with the extras on, and `more` lines after.
+    void EnableExtras(const std::string& more = "") const {
+        testing_support::WriteTextFile(ProgramFolder() + "/morvaneWWW.ini",
+                                       "[Morvane]\r\nLocation=D:\\ftp\r\nExtras=YES\r\n" + more);
     }
 
     std::string Root() const { return folder_.path(); }

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -26,6 +25,7 @@ using admin_testing::DataFolder;
 using admin_testing::ErrorPage;
 using admin_testing::kStage;
 using admin_testing::PageHeader;
+using admin_testing::UrlEncode;
 using testing_support::FileExists;
 using testing_support::ReadTextFile;
 
@@ -40,22 +40,6 @@ const std::string kConfirmation = PageHeader("Account info Recorded") + Crlf(
     "<BR>\n"
     "<a href=\"/cgi-bin/secure/morvanewww.exe\">Click here to return to the Morvane-WWW main menu</A>\n"
     "</BODY></HTML>\n");
-
-std::string UrlEncode(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string result;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte)) {
-            result += c;
-        } else {
-            result += '%';
-            result += kHex[byte >> 4];
-            result += kHex[byte & 15];
-        }
-    }
-    return result;
-}
 
 // The value of the first Password line of an account file; "" when there is none.
 std::string StoredPassword(const std::string& file) {

@@ -11,7 +11,7 @@ source "$(dirname "$0")/server_lib.sh"
 source "$(dirname "$0")/../support/checks.sh"
 trap stop_server EXIT
 
-start_server "$build"
+start_server "$build" plain
 exe="$SERVER_URL/cgi-bin/secure/MorvaneWWW.exe"
 accounts="$SERVER_DATA/root/d/ftp/morvane.ini"
 exchange="$SERVER_DATA/root/c/morvanewww"
