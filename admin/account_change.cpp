@@ -4,6 +4,8 @@
 #include "admin/audit_log.h"
 #include "admin/backups.h"
 #include "admin/extras_settings.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
 
 namespace admin {
 
@@ -19,8 +21,21 @@ std::optional<AccountChange> CommitAccountChange(const ChangeDecision& decide) {
             return change->Edit;
         },
         [&](const ini::Document* current) {
-            if (current != nullptr) KeepBackup(Extras.BackupsKept);
-            RecordChange(change->Action, change->Account, change->ChangedKeys);
+            const bool backedUp = current != nullptr && Extras.BackupsKept > 0;
+            const std::string backup = backedUp ? MakeBackup() : std::string();
+            try {
+                RecordChange(change->Action, change->Account, change->ChangedKeys);
+            } catch (const platform::Failure&) {
+                // The change is not made: its backup would only be a copy of the file as it stays.
+                if (!backup.empty()) {
+                    try {
+                        platform::Kill(backup);
+                    } catch (const platform::Failure&) {
+                    }
+                }
+                throw;
+            }
+            if (backedUp) PruneBackups(Extras.BackupsKept);
         });
     if (!written) return std::nullopt;
     return change;

@@ -19,9 +19,9 @@ namespace admin {
 inline constexpr std::string_view ActionField = "Action";
 inline constexpr std::string_view PasswordAgainField = "PasswordAgain";
 inline constexpr std::string_view VersionField = "Version";
-// "Shown." & key: what the edit form was made from, for the page that says
+// "Shown" & key: what the edit form was made from, for the page that says
 // what changed meanwhile.
-inline constexpr std::string_view ShownPrefix = "Shown.";
+inline constexpr std::string_view ShownPrefix = "Shown";
 
 inline constexpr size_t FormMaxLength = 255;
 
@@ -50,7 +50,7 @@ AccountForm FormOfSection(const platform::ProfileSectionCopy& section);
 void SendAccountForm(const AccountForm& form);
 
 // The hidden fields that name the account of an edit form and what it was
-// made from: UserName, Version and the Shown. fields.
+// made from: UserName, Version and the Shown fields.
 void SendAccountIdentity(const AccountForm& form);
 
 } // namespace admin

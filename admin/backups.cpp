@@ -68,12 +68,12 @@ std::vector<std::string> BackupsBeyond(const std::vector<std::string>& names, st
     return beyond;
 }
 
-void KeepBackup(size_t kept) {
-    if (kept == 0) return;
+std::string MakeBackup() {
     const std::string file = AccountFile();
     const std::string stamp = CompactIsoTime(platform::GetSystemTime());
+    std::string backup;
     for (int number = 0;; ++number) {
-        const std::string backup = file + "." + stamp + (number == 0 ? "" : "-" + std::to_string(number)) + std::string(BackupEnd);
+        backup = file + "." + stamp + (number == 0 ? "" : "-" + std::to_string(number)) + std::string(BackupEnd);
         try {
             platform::LinkOrCopy(file, backup);
             break;
@@ -83,6 +83,10 @@ void KeepBackup(size_t kept) {
                                                         failure.description + "); the account file was not changed");
         }
     }
+    return backup;
+}
+
+void PruneBackups(size_t kept) {
     try {
         const std::vector<std::string> names = platform::FolderNames(AccountDir);
         for (const std::string& old : BackupsBeyond(names, AccountFileName, kept))

@@ -15,10 +15,13 @@
 
 namespace admin {
 
-// Keeps the account file as it is now as a backup, then removes the oldest
-// backups beyond the newest `kept` (0: makes none and removes none). Raises a
-// Failure when the backup cannot be made; the removal of old ones is best effort.
-void KeepBackup(size_t kept);
+// Keeps the account file as it is now as a backup; answers the backup's path.
+// Raises a Failure when the backup cannot be made.
+std::string MakeBackup();
+
+// Removes the oldest backups beyond the newest `kept`, as far as it can: one
+// that cannot be removed now is removed by a later change.
+void PruneBackups(size_t kept);
 
 // Of the names in a folder, the backups of the file named `fileName` (its
 // name compared without regard to ASCII case) that are older than the newest

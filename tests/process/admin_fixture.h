@@ -47,6 +47,14 @@ inline std::string ErrorPage(const std::string& function, const std::string& inf
 
 inline const std::string kStage = "main - call CGI_Main";
 
+// A password program that answers "HASHED:" and the clear password, and notes
+// that it ran and the mode clear.txt had.
+inline const std::string kStubProgram =
+    "p=$(/usr/bin/head -n 1 clear.txt | /usr/bin/tr -d '\\r')\n"
+    "/usr/bin/stat -c %a clear.txt > clear-mode\n"
+    "printf 'HASHED:%s\\r\\n' \"$p\" > encrypt.partial\n"
+    "/bin/mv encrypt.partial encrypt.txt\n";
+
 // Every byte but letters and digits as %XX, as a browser may encode a form.
 inline std::string UrlEncode(const std::string& text) {
     static constexpr char kHex[] = "0123456789ABCDEF";

@@ -26,6 +26,7 @@ using admin_testing::ErrorPage;
 using admin_testing::kStage;
 using admin_testing::PageHeader;
 using admin_testing::UrlEncode;
+using admin_testing::kStubProgram;
 using testing_support::FileExists;
 using testing_support::ReadTextFile;
 
@@ -88,14 +89,6 @@ std::string FilledSection(const std::string& name, const std::string& storedPass
     for (size_t k = 2; k < kKeys.size(); ++k) text += std::string(kKeys[k]) + "=" + kKeys[k] + "-" + tag + "\r\n";
     return text;
 }
-
-// A password program that answers "HASHED:" and the clear password, and notes
-// that it ran and the mode clear.txt had.
-const std::string kStubProgram =
-    "p=$(/usr/bin/head -n 1 clear.txt | /usr/bin/tr -d '\\r')\n"
-    "/usr/bin/stat -c %a clear.txt > clear-mode\n"
-    "printf 'HASHED:%s\\r\\n' \"$p\" > encrypt.partial\n"
-    "/bin/mv encrypt.partial encrypt.txt\n";
 
 TEST(AdminUpdate, AddWithPasswordWritesEveryKeyAndTheProgramsAnswer) {
     DataFolder data;

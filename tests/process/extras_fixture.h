@@ -6,6 +6,7 @@
 #include "tests/process/admin_fixture.h"
 #include "tests/support/file_names.h"
 
+#include <cctype>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -77,10 +78,22 @@ public:
         return false;
     }
 
+    // As a browser encodes a form: letters, digits and "*-._" as they are, a blank as "+", every other byte as %XX.
     std::string Body() const {
+        const auto encode = [](const std::string& text) {
+            std::string encoded;
+            for (const char c : text) {
+                if (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("*-._").find(c) != std::string_view::npos)
+                    encoded += c;
+                else if (c == ' ')
+                    encoded += '+';
+                else
+                    encoded += admin_testing::UrlEncode(std::string(1, c));
+            }
+            return encoded;
+        };
         std::string body;
-        for (const auto& [name, value] : fields_)
-            body += (body.empty() ? "" : "&") + admin_testing::UrlEncode(name) + "=" + admin_testing::UrlEncode(value);
+        for (const auto& [name, value] : fields_) body += (body.empty() ? "" : "&") + encode(name) + "=" + encode(value);
         return body;
     }
 

@@ -81,7 +81,7 @@ TEST(ExtrasSwitch, WithoutItTheExtrasQueriesAndPostsDoNothingNew) {
     EXPECT_TRUE(Holds(data.Get("view=add").out, "<PRE>")) << data.Get("view=add").out;
 
     // A post of the extras' delete form is a plain update of the name it carries.
-    const auto deleted = data.Post("Action=delete&UserName=carol&Version=0123456789abcdef&Shown.Group=c");
+    const auto deleted = data.Post("Action=delete&UserName=carol&Version=0123456789abcdef&ShownGroup=c");
     EXPECT_TRUE(Holds(deleted.out, "<h1>Add/Update is complete</h1>")) << deleted.out;
     const std::string after = data.Accounts();
     EXPECT_TRUE(Holds(after, "[USER=carol]\r\nGroup=\r\n")) << after;
@@ -202,8 +202,8 @@ TEST(ExtrasForms, TheEditFormShowsTheStoredValuesWithChoicesDefaultsAndHelp) {
     for (const std::string& fragment : std::vector<std::string>{
              "<INPUT TYPE=\"hidden\" NAME=\"Action\" VALUE=\"edit\">",
              "<INPUT TYPE=\"hidden\" NAME=\"UserName\" VALUE=\"Bob Smith\">", // the name as the file spells it
-             "<INPUT TYPE=\"hidden\" NAME=\"Shown.Group\" VALUE=\"a&amp;b &lt;&quot;c&quot;&gt;\">",
-             "<INPUT TYPE=\"hidden\" NAME=\"Shown.Enable\" VALUE=\"\">",
+             "<INPUT TYPE=\"hidden\" NAME=\"ShownGroup\" VALUE=\"a&amp;b &lt;&quot;c&quot;&gt;\">",
+             "<INPUT TYPE=\"hidden\" NAME=\"ShownEnable\" VALUE=\"\">",
              "<TR><TD>UserName:</TD><TD><B>Bob Smith</B></TD>",
              "<TR><TD>Password:</TD><TD><INPUT TYPE=\"password\" NAME=\"Password\" SIZE=\"50\" MAXLENGTH=\"255\" "
              "AUTOCOMPLETE=\"new-password\"></TD>",
