@@ -125,12 +125,13 @@ bool ParseAuditLine(std::string_view line, AuditEntry& entry) {
     std::array<std::string*, FieldCount> fields{&entry.Time,   &entry.User,    &entry.Address,
                                                 &entry.Action, &entry.Account, &entry.ChangedKeys};
     for (size_t n = 0; n < FieldCount; ++n) {
-        const size_t end = n + 1 == FieldCount ? line.size() : line.find(FieldSeparator);
-        if (end == std::string_view::npos) return false;
+        const size_t end = line.find(FieldSeparator);
+        // Five separators exactly: none missing, none more.
+        if ((end == std::string_view::npos) != (n + 1 == FieldCount)) return false;
         if (!Unescape(line.substr(0, end), *fields[n])) return false;
-        line.remove_prefix(n + 1 == FieldCount ? end : end + 1);
+        line.remove_prefix(end == std::string_view::npos ? line.size() : end + 1);
     }
-    return line.empty() && entry.ChangedKeys.find(FieldSeparator) == std::string::npos;
+    return true;
 }
 
 void RecordChange(std::string_view action, std::string_view account, const std::vector<std::string>& changedKeys) {
