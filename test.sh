@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test. Installs what it needs first.
+# runs every test; cross-builds the Windows executables and runs them under
+# Wine. Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
+scripts/install-windows-deps.sh
 
 build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && ctest --output-on-failure)
+
+# The Windows build (mingw-w64, build/windows) and its executables under Wine.
+tests/windows/run_windows_tests.sh "$build"
 
 # The program behind the real web server.
 tests/server/server_test.sh "$build"

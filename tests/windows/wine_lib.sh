@@ -1,0 +1,116 @@
+# shellcheck shell=bash
+# Running the Windows executables under Wine in the tests. Source it, then:
+#
+#   wine_start                 makes the run's folder $WINE_WORK and the
+#                              template prefix in it (wineboot -i); the EXIT
+#                              trap it sets calls wine_finish, so that nothing
+#                              is left running or lying about after a failure
+#   wine_prefix NAME           the prefix $WINE_WORK/NAME, copied from the
+#                              template (hard links; registry files copied),
+#                              with drive C: the folder $WINE_WORK/NAME.c
+#                              (which keeps the prefix's "windows" folder) and
+#                              no other drive; its wineserver runs until the
+#                              end (wineserver -p) and it is booted (about a
+#                              second), so each program after that starts fast
+#   wine_map_drive PREFIX LETTER FOLDER   drive LETTER: is FOLDER from the next
+#                              program on
+#   wine_run PREFIX SECONDS INPUT FOLDER PROGRAM [ARG...]
+#                              runs PROGRAM (a Windows path, or a Linux path
+#                              on one of the prefix's drives) with FOLDER (a
+#                              Linux folder on one of its drives) as current
+#                              folder and standard input from the file INPUT
+#                              (/dev/null for none); ended after SECONDS; its
+#                              exit status is PROGRAM's, 124 on the time limit
+#   wine_finish                stops every wineserver of the run (wineserver
+#                              -k), waits for their processes to end, removes
+#                              $WINE_WORK; fails if a process had to be killed
+#
+# WINEDEBUG=-all keeps Wine's own notes out of the programs' output; DISPLAY
+# is never passed on, so a message box returns at once instead of waiting for
+# a click. Every Wine program runs under a time limit with standard input from
+# a file.
+WINE_LOADER=${WINE_LOADER:-/usr/lib/wine/wine64}
+WINE_WORK=
+WINE_PREFIXES=()
+
+# Wine in the environment of every program started here.
+wine_env() { # wine_env PREFIX COMMAND...
+  local prefix=$1
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all "$@"
+}
+
+wine_start() {
+  WINE_WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvane-wine.XXXXXX")
+  trap 'wine_exit $?' EXIT
+  local template=$WINE_WORK/template
+  if ! wine_env "$template" timeout -k 10 180 wineboot -i </dev/null >/dev/null 2>&1; then
+    echo "wineboot could not make the template prefix" >&2
+    return 1
+  fi
+  # The template's registry is written when its wineserver ends: wait for that.
+  WINE_PREFIXES+=("$template")
+  wine_env "$template" timeout -k 5 60 wineserver -w </dev/null || true
+}
+
+wine_prefix() {
+  local name=$1 prefix=$WINE_WORK/$1
+  cp -al "$WINE_WORK/template" "$prefix"
+  # Wine rewrites its registry files: copies, so the template keeps its own.
+  local file
+  for file in "$WINE_WORK/template"/*.reg; do
+    cp --remove-destination "$file" "$prefix/${file##*/}"
+  done
+  rm -f "$prefix"/dosdevices/?:
+  mkdir "$WINE_WORK/$name.c"
+  ln -s "$prefix/drive_c/windows" "$WINE_WORK/$name.c/windows"
+  wine_map_drive "$prefix" c "$WINE_WORK/$name.c"
+  WINE_PREFIXES+=("$prefix")
+  # The server and the services that the boot starts keep no test's output open.
+  wine_env "$prefix" timeout -k 5 30 wineserver -p </dev/null >/dev/null 2>&1
+  wine_env "$prefix" timeout -k 5 120 wineboot </dev/null >/dev/null 2>&1
+}
+
+wine_map_drive() { # PREFIX LETTER FOLDER
+  ln -sfn "$3" "$1/dosdevices/${2,,}:"
+}
+
+wine_run() { # PREFIX SECONDS INPUT FOLDER PROGRAM [ARG...]
+  local prefix=$1 seconds=$2 input=$3 folder=$4
+  shift 4
+  (cd "$folder" && wine_env "$prefix" timeout -k 5 "$seconds" "$WINE_LOADER" "$@" <"$input")
+}
+
+# The processes whose environment names PREFIX.
+wine_processes() {
+  grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null | sed 's,^/proc/\([0-9]*\)/environ$,\1,' || true
+}
+
+wine_finish() {
+  local finished=0 prefix pids
+  for prefix in "${WINE_PREFIXES[@]}"; do
+    wine_env "$prefix" timeout -k 5 20 wineserver -k </dev/null >/dev/null 2>&1 || true
+  done
+  for prefix in "${WINE_PREFIXES[@]}"; do
+    for _ in $(seq 100); do
+      pids=$(wine_processes "$prefix")
+      [ -z "$pids" ] && break
+      sleep 0.1
+    done
+    if [ -n "$pids" ]; then
+      echo "Wine processes of $prefix outlived wineserver -k: ${pids//$'\n'/ }; ending them" >&2
+      # shellcheck disable=SC2086 # one process id a word
+      kill -KILL $pids 2>/dev/null || true
+      finished=1
+    fi
+  done
+  WINE_PREFIXES=()
+  if [ -n "$WINE_WORK" ]; then rm -rf "$WINE_WORK"; fi
+  WINE_WORK=
+  return "$finished"
+}
+
+wine_exit() { # the EXIT trap: the script's status, failed if Wine had to be killed
+  wine_finish || exit 1
+  exit "$1"
+}
