@@ -5,7 +5,8 @@
 # verify with the other system's libcrypt.
 #
 # Usage: run_windows_tests.sh LINUX_BUILD_DIR   (tools/makepass, tests/checkpass)
-# The Windows build goes to $WINDOWS_BUILD (default build/windows).
+# The Windows build goes to $WINDOWS_BUILD (default build/windows); the
+# package command is run too, and its password program is the one tested.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -65,9 +66,25 @@ prefixed=$EPOCHREALTIME
 wine_prefix win
 prefix=$WINE_WORK/win
 booted=$EPOCHREALTIME
-# As installed: the password program as c:\morvanewww\makepass.pif.
+
+# --- The package ----------------------------------------------------------------
+package=$scratch/package.zip
+if ! WINDOWS_BUILD=$windows_build "$repo/scripts/package-windows.sh" "$package" >"$scratch/package.log" 2>&1; then
+  cat "$scratch/package.log"
+fi
+entries=(INSTALL.txt makepass.pif morvaneWWW.ini)
+if [ -f "$windows_build/MorvaneWWW.exe" ]; then entries+=(MorvaneWWW.exe); fi
+check "the package holds the programs, the sample configuration and the guide" \
+  test "$(unzip -Z1 "$package" 2>/dev/null | sort)" = "$(printf '%s\n' "${entries[@]}" | sort)"
+check "  its morvaneWWW.ini sets Location and Extras=YES under [Morvane], with CR LF" \
+  cmp -s <(unzip -p "$package" morvaneWWW.ini) <(printf '[Morvane]\r\nLocation=D:\\ftp\r\nExtras=YES\r\n')
+crlf_throughout() { [ -s "$1" ] && ! grep -qv $'\r$' "$1"; }
+unzip -q "$package" INSTALL.txt -d "$scratch"
+check "  its guide has CR LF line ends throughout" crlf_throughout "$scratch/INSTALL.txt"
+
+# As installed from the package: the password program as c:\morvanewww\makepass.pif.
 mkdir "$WINE_WORK/win.c/morvanewww"
-cp "$windows_build/tools/makepass.exe" "$WINE_WORK/win.c/morvanewww/makepass.pif"
+unzip -q "$package" makepass.pif -d "$WINE_WORK/win.c/morvanewww"
 cp "$windows_build/checkpass.exe" "$WINE_WORK/win.c/checkpass.exe"
 mkdir -p "$WINE_WORK/linux/morvanewww"
 
