@@ -83,11 +83,15 @@ wine_run() { # PREFIX SECONDS INPUT FOLDER PROGRAM [ARG...]
 
 # The processes whose environment names PREFIX.
 wine_processes() {
-  grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null | sed 's,^/proc/\([0-9]*\)/environ$,\1,' || true
+  # Without WINEPREFIX in this shell's environment, the search finds not itself.
+  (
+    unset WINEPREFIX
+    grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null | sed 's,^/proc/\([0-9]*\)/environ$,\1,' || true
+  )
 }
 
 wine_finish() {
-  local finished=0 prefix pids
+  local finished=0 prefix pids pid
   for prefix in "${WINE_PREFIXES[@]}"; do
     wine_env "$prefix" timeout -k 5 20 wineserver -k </dev/null >/dev/null 2>&1 || true
   done
@@ -98,7 +102,8 @@ wine_finish() {
       sleep 0.1
     done
     if [ -n "$pids" ]; then
-      echo "Wine processes of $prefix outlived wineserver -k: ${pids//$'\n'/ }; ending them" >&2
+      echo "Wine processes of $prefix outlived wineserver -k; ending them:" >&2
+      for pid in $pids; do echo "  $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2; done
       # shellcheck disable=SC2086 # one process id a word
       kill -KILL $pids 2>/dev/null || true
       finished=1
