@@ -25,7 +25,8 @@
 #                              -k), waits for their processes to end, removes
 #                              $WINE_WORK; fails if a process had to be killed
 #
-# WINEDEBUG=-all keeps Wine's own notes out of the programs' output; DISPLAY
+# WINEDEBUG=-all keeps Wine's own notes out of the programs' output; HOME is
+# $WINE_WORK/home, so nothing of the run lands in the user's home; DISPLAY
 # is never passed on, so a message box returns at once instead of waiting for
 # a click. Every Wine program runs under a time limit with standard input from
 # a file.
@@ -33,24 +34,28 @@ WINE_LOADER=${WINE_LOADER:-/usr/lib/wine/wine64}
 WINE_WORK=
 WINE_PREFIXES=()
 
-# Wine in the environment of every program started here.
+# Wine in the environment of every program started here: the user's home is
+# the run's own folder, and no menu entries are made for what Wine installs.
 wine_env() { # wine_env PREFIX COMMAND...
   local prefix=$1
   shift
-  env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all "$@"
+  env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all HOME="$WINE_WORK/home" \
+    WINEDLLOVERRIDES=winemenubuilder.exe=d "$@"
 }
 
 wine_start() {
   WINE_WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvane-wine.XXXXXX")
   trap 'wine_exit $?' EXIT
+  mkdir "$WINE_WORK/home"
   local template=$WINE_WORK/template
   if ! wine_env "$template" timeout -k 10 180 wineboot -i </dev/null >/dev/null 2>&1; then
     echo "wineboot could not make the template prefix" >&2
     return 1
   fi
-  # The template's registry is written when its wineserver ends: wait for that.
+  # The template's registry is written when its wineserver ends; stopping
+  # it (rather than waiting for it to stop by itself) saves seconds.
   WINE_PREFIXES+=("$template")
-  wine_env "$template" timeout -k 5 60 wineserver -w </dev/null || true
+  wine_stop_server "$template"
 }
 
 wine_prefix() {
@@ -90,27 +95,40 @@ wine_processes() {
   )
 }
 
-wine_finish() {
-  local finished=0 prefix pids pid
-  for prefix in "${WINE_PREFIXES[@]}"; do
-    wine_env "$prefix" timeout -k 5 20 wineserver -k </dev/null >/dev/null 2>&1 || true
+# Stops PREFIX's wineserver and waits for its processes to end; any still
+# there after ten seconds are killed, and then it fails.
+wine_stop_server() {
+  local pids pid
+  wine_env "$1" timeout -k 5 20 wineserver -k </dev/null >/dev/null 2>&1 || true
+  for _ in $(seq 100); do
+    pids=$(wine_processes "$1")
+    [ -z "$pids" ] && return 0
+    sleep 0.1
   done
+  echo "Wine processes of $1 outlived wineserver -k; ending them:" >&2
+  for pid in $pids; do echo "  $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2; done
+  # shellcheck disable=SC2086 # one process id a word
+  kill -KILL $pids 2>/dev/null || true
+  return 1
+}
+
+wine_finish() {
+  local finished=0 prefix
   for prefix in "${WINE_PREFIXES[@]}"; do
-    for _ in $(seq 100); do
-      pids=$(wine_processes "$prefix")
-      [ -z "$pids" ] && break
-      sleep 0.1
-    done
-    if [ -n "$pids" ]; then
-      echo "Wine processes of $prefix outlived wineserver -k; ending them:" >&2
-      for pid in $pids; do echo "  $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2; done
-      # shellcheck disable=SC2086 # one process id a word
-      kill -KILL $pids 2>/dev/null || true
-      finished=1
-    fi
+    wine_stop_server "$prefix" || finished=1
   done
   WINE_PREFIXES=()
-  if [ -n "$WINE_WORK" ]; then rm -rf "$WINE_WORK"; fi
+  if [ -n "$WINE_WORK" ]; then
+    # Debian's Wine keeps the servers' sockets in a folder of the temporary
+    # folder that the prefix's file "wineserver" names; the copies share the
+    # template's.
+    local sockets
+    sockets=$(cat "$WINE_WORK/template/wineserver" 2>/dev/null || true)
+    if [[ $sockets =~ ^wine-[A-Za-z0-9]+$ ]]; then
+      rm -rf "${TMPDIR:-/tmp}/$sockets" "/tmp/$sockets"
+    fi
+    rm -rf "$WINE_WORK"
+  fi
   WINE_WORK=
   return "$finished"
 }
