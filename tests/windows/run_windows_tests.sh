@@ -17,7 +17,8 @@ source "$here/../support/checks.sh"
 # shellcheck source=tests/windows/wine_lib.sh
 source "$here/wine_lib.sh"
 
-seconds_since() { awk -v from="$1" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.1f", to - from }'; }
+# What the steps cost, for the summary (no check depends on it).
+seconds_between() { awk -v from="$1" -v to="$2" 'BEGIN { printf "%.1f", to - from }'; }
 started=$EPOCHREALTIME
 
 "$repo/scripts/build-windows.sh" "$windows_build"
@@ -125,9 +126,7 @@ cases=(
   "one character more"        "${long}p\r\n"                      '-'
   "no clear.txt"              '-'                                 '-'
 )
-declare -A made
-runs=0
-run_seconds=0
+declare -A made settings
 for ((i = 0; i < ${#cases[@]}; i += 3)); do
   what=${cases[i]} clear=${cases[i + 1]} expected=${cases[i + 2]}
   for system in linux windows; do
@@ -136,13 +135,8 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
     # shellcheck disable=SC2059 # the table's bytes are printf formats
     if [ "$clear" != - ]; then printf "$clear" >"$folder/clear.txt"; fi
     printf 'STALE\r\n' >"$folder/encrypt.txt"
-    run_started=$EPOCHREALTIME
     status=0
-    run_makepass "$system" 2>"$scratch/stderr" || status=$?
-    if [ "$system" = windows ]; then
-      runs=$((runs + 1))
-      run_seconds=$(awk -v sum="$run_seconds" -v from="$run_started" -v to="$EPOCHREALTIME" 'BEGIN { print sum + to - from }')
-    fi
+    run_makepass "$system" 2>"$scratch/stderr" || status=$? # a refusal's message is expected
     label="$system password program, clear.txt $what:"
     check "$label leaves no temporary file" test -z "$(strays "$folder")"
     if [ "$expected" = - ]; then
@@ -154,6 +148,7 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
     hash=$(head -n 1 "$folder/encrypt.txt" | tr -d '\r')
     check "$label encrypt.txt is one CR LF line, a hash" holds_hash_line "$folder/encrypt.txt" "$hash"
     made[$system]=$hash
+    settings[$system]+="${hash%\$*}"$'\n' # the method, its parameters and the salt
     # shellcheck disable=SC2059
     password=$(printf "$expected")
     for checker in linux windows; do
@@ -167,6 +162,11 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
     check "clear.txt $what: both systems hash with the same method (\$$(method "${made[linux]}")\$)" \
       test "$(method "${made[linux]}")" = "$(method "${made[windows]}")"
   fi
+done
+
+for system in linux windows; do
+  check "the $system password program draws a new salt each time" \
+    test "$(sort <<<"${settings[$system]}" | uniq -d)" = ""
 done
 
 # SHA-512 hashes made elsewhere (with and without a rounds field).
@@ -184,10 +184,10 @@ for hash in "${sha512_hashes[@]}"; do
 done
 
 check "no Wine process outlives the run" wine_finish
-echo "Windows part: $(seconds_since "$started") s in all (build $(awk -v a="$started" -v b="$built" 'BEGIN { printf "%.1f", b - a }') s," \
-  "template prefix $(awk -v a="$built" -v b="$template_made" 'BEGIN { printf "%.1f", b - a }') s," \
-  "a prefix copied and booted $(awk -v a="$prefixed" -v b="$booted" 'BEGIN { printf "%.1f", b - a }') s," \
-  "$runs password program runs under Wine $(awk -v s="$run_seconds" -v n="$runs" 'BEGIN { printf "%.2f", s / n }') s each)"
+echo "Windows part: $(seconds_between "$started" "$EPOCHREALTIME") s in all" \
+  "(build $(seconds_between "$started" "$built") s," \
+  "template prefix $(seconds_between "$built" "$template_made") s," \
+  "a prefix copied and booted $(seconds_between "$prefixed" "$booted") s)"
 echo "Windows executables: $(for exe in "${executables[@]}"; do printf '%s %s KB  ' "${exe##*/}" $(($(stat -c %s "$exe") / 1024)); done)"
 
 if [ "$failures" -ne 0 ]; then
