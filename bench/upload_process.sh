@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of a file upload.
 #
-#   bench/upload_process.sh [SIZE_BYTES] [REPEATS]     (default 1 GiB, 3 runs)
+#   bench/upload_process.sh [SIZE_BYTES] [REPEATS]     (default 100 MiB, 5 runs)
 #
 # Generates a browser-shaped multipart body (two text fields and one file of
-# SIZE bytes) under /tmp and runs the Release executable on it, beside two
+# SIZE bytes) under /tmp and runs the Release executable on it, beside three
 # floors on the same bytes: a program that copies standard input to a file in
 # 30000-byte reads and writes (the least a decoder with a 30000-byte window
-# can do) and cp. It does so for random file content and for two hostile
+# can do without reading ahead), the same in 64 KiB blocks, and cp. It does so for random file content and for two hostile
 # contents ("\r\n" repeated; "\r\n--" and almost the boundary, repeated), and
 # reports wall time (best of REPEATS, with the CPU time of that run) and peak
 # resident memory, with the peak of a plain GET request for comparison. Every
@@ -15,8 +15,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-size=${1:-1073741824}
-repeats=${2:-3}
+size=${1:-104857600}
+repeats=${2:-5}
 
 scripts/install-deps.sh
 
@@ -83,21 +83,33 @@ check_upload() {
   fi
 }
 
-# The programs take turns in every round, so that a change in the machine's
-# load falls on all of them alike.
+# run_program CONTENT PROGRAM: one run of PROGRAM on the body of CONTENT.
+run_program() {
+  case $2 in
+  copy-30000) run_once "$body" "$work/copy" "$build/bench/tools/copy_floor" "$work/copy" 30000 ;;
+  copy-64KiB) run_once "$body" "$work/copy" "$build/bench/tools/copy_floor" "$work/copy" 65536 ;;
+  cp) run_once "$body" "$work/copy" cp /dev/stdin "$work/copy" ;;
+  upload)
+    run_once "$body" "$work/none" env -i MORVANE_ROOT="$root" REQUEST_METHOD=POST CONTENT_TYPE="$content_type" \
+      CONTENT_LENGTH="$length" "$exe"
+    check_upload
+    ;;
+  esac
+  keep "$1 $2"
+}
+
+# The programs take turns in every round, the order reversed every other
+# round, so that a change in the machine's load falls on all of them alike.
+programs=(copy-30000 copy-64KiB cp upload)
 for content in random crlf nearboundary; do
   body="$work/body"
   content_type=$("$build/bench/tools/make_upload_body" "$content" "$size" "$body")
   length=$(stat -c %s "$body")
   for ((round = 0; round < repeats; round++)); do
-    run_once "$body" "$work/copy" "$build/bench/tools/copy_floor" "$work/copy"
-    keep "$content copy-30000"
-    run_once "$body" "$work/copy" cp /dev/stdin "$work/copy"
-    keep "$content cp"
-    run_once "$body" "$work/none" env -i MORVANE_ROOT="$root" REQUEST_METHOD=POST CONTENT_TYPE="$content_type" \
-      CONTENT_LENGTH="$length" "$exe"
-    check_upload
-    keep "$content upload"
+    for ((turn = 0; turn < ${#programs[@]}; turn++)); do
+      if ((round % 2 == 0)); then program=${programs[turn]}; else program=${programs[${#programs[@]} - 1 - turn]}; fi
+      run_program "$content" "$program"
+    done
   done
   rm -f "$body"
 done
@@ -111,7 +123,7 @@ done
 
 printf '%-13s %-10s %9s %8s %8s %10s\n' content program "wall s" "GB/s" "cpu s" "peak KiB"
 for content in random crlf nearboundary; do
-  for program in copy-30000 cp upload; do
+  for program in "${programs[@]}"; do
     name="$content $program"
     printf '%-13s %-10s %9s %8s %8s %10s\n' "$content" "$program" "${best_wall[$name]}" \
       "$(rate "${best_wall[$name]}")" "${best_cpu[$name]}" "${peak_rss[$name]}"
@@ -120,8 +132,10 @@ done
 printf '%-13s %-10s %9s %8s %8s %10s\n' - plain-GET "${best_wall[- plain-GET]}" - "${best_cpu[- plain-GET]}" \
   "${peak_rss[- plain-GET]}"
 echo
-echo "upload of random content / 30000-byte copy floor: $(ratio "${best_wall[random upload]}" "${best_wall[random copy-30000]}")x (aim: 1.3x or less)"
-echo "  the same in CPU time (user + system), steadier on a loaded machine: $(ratio "${best_cpu[random upload]}" "${best_cpu[random copy-30000]}")x"
+echo "upload of random content / 30000-byte copy floor: $(ratio "${best_wall[random upload]}" "${best_wall[random copy-30000]}")x" \
+  "(cpu $(ratio "${best_cpu[random upload]}" "${best_cpu[random copy-30000]}")x)"
+echo "upload of random content / 64 KiB copy floor: $(ratio "${best_wall[random upload]}" "${best_wall[random copy-64KiB]}")x" \
+  "(cpu $(ratio "${best_cpu[random upload]}" "${best_cpu[random copy-64KiB]}")x; aim: 1.2x or less)"
 echo "peak RSS of the upload minus that of a plain GET: $((peak_rss[random upload] - peak_rss[- plain-GET])) KiB (aim: 1024 KiB or less)"
 echo "crlf content / random content: $(ratio "${best_wall[crlf upload]}" "${best_wall[random upload]}")x (aim: 3x or less)"
 echo "near-boundary content / random content: $(ratio "${best_wall[nearboundary upload]}" "${best_wall[random upload]}")x (aim: 3x or less)"
