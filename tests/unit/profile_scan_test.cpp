@@ -6,10 +6,10 @@
 #include "platform/profile_document.h"
 #include "platform/profile_scan.h"
 #include "profile_cases.h"
+#include "tests/support/profile_scan_agreement.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +18,6 @@ namespace {
 
 using namespace platform::ini;
 using namespace std::string_literals;
-
-constexpr std::string_view kAbsentKey = "absent-key";
 
 struct Request {
     std::string section;
@@ -61,38 +59,6 @@ std::vector<CaseFile> CaseFiles() {
     return files;
 }
 
-// What the document's write plan does with a key new to `section`: where the
-// text goes and what it is.
-struct Insertion {
-    size_t at = 0;
-    std::string text;
-    bool operator==(const Insertion&) const = default;
-};
-
-Insertion PlannedInsertion(const Document& document, std::string_view section) {
-    const KeyWrite write{kAbsentKey, "1"};
-    const Splice splice = PlanWrite(document, section, std::span<const KeyWrite>(&write, 1));
-    Insertion insertion;
-    for (const Splice::Piece& piece : splice.pieces) {
-        if (piece.fromText) {
-            insertion.text = splice.text.substr(piece.offset, piece.length);
-            break;
-        }
-        insertion.at += piece.length;
-    }
-    return insertion;
-}
-
-// The same, from what the scan reports.
-Insertion ScannedInsertion(const SectionScan& scan, std::string_view section) {
-    const std::string eol(scan.lineEnding);
-    const std::string line = std::string(kAbsentKey) + "=1" + eol;
-    if (!scan.found) return {static_cast<size_t>(scan.size), (scan.endNeedsBreak ? eol : "") + "[" + std::string(section) + "]" + eol + line};
-    // A CR that would run into an LF after it ends in CR LF instead.
-    const std::string extra = eol == "\r" && scan.lineFeedAtInsert ? "\n" : "";
-    return {static_cast<size_t>(scan.insertAt), (scan.insertNeedsBreak ? eol : "") + line + extra};
-}
-
 SectionScan Scan(const std::string& bytes, const Request& request, size_t step, size_t valueLimit = SIZE_MAX) {
     std::vector<std::string_view> keys;
     for (const std::string& key : request.keys) keys.push_back(StripBlanks(key));
@@ -103,58 +69,19 @@ SectionScan Scan(const std::string& bytes, const Request& request, size_t step, 
     return ScanSection(source, scanRequest);
 }
 
-// Every finding of the scan against the document's, for one request of one file.
-void ExpectAgreement(const std::string& bytes, const Request& request, size_t step, const std::string& what) {
-    SCOPED_TRACE(what + ", section \"" + request.section + "\", blocks of " + std::to_string(step));
-    const Document document{std::string(bytes)};
-    const SectionScan scan = Scan(bytes, request, step);
-    const std::string_view section = StripBlanks(request.section);
-
-    EXPECT_EQ(scan.lineEnding, document.LineEnding());
-    EXPECT_EQ(scan.contentStart, document.Sections().front().headerBegin);
-    const Section* found = document.FindSection(section);
-    ASSERT_EQ(scan.found, found != nullptr);
-    if (found == nullptr) {
-        EXPECT_TRUE(scan.reachedEnd);
-        EXPECT_EQ(scan.size, bytes.size());
-    } else {
-        EXPECT_EQ(scan.headerBegin, found->headerBegin);
-        EXPECT_EQ(scan.bodyBegin, found->bodyBegin);
-        EXPECT_EQ(scan.bodyEnd, found->bodyEnd);
-        EXPECT_EQ(scan.lineFeedAtInsert, scan.insertAt < bytes.size() && bytes[scan.insertAt] == '\n');
-        if (scan.reachedEnd) {
-            EXPECT_EQ(scan.size, bytes.size());
-        }
-    }
-    EXPECT_EQ(ScannedInsertion(scan, section), PlannedInsertion(document, section));
-
-    ASSERT_EQ(scan.keys.size(), request.keys.size());
-    for (size_t i = 0; i < request.keys.size(); ++i) {
-        SCOPED_TRACE("key \"" + request.keys[i] + "\"");
-        const std::optional<KeyLine> line = found ? document.FindKey(*found, StripBlanks(request.keys[i])) : std::nullopt;
-        const KeyScan& key = scan.keys[i];
-        ASSERT_EQ(key.found, line.has_value());
-        if (!line) continue;
-        EXPECT_EQ(key.hasEquals, line->hasEquals);
-        EXPECT_EQ(key.keyEnd, line->keyEnd);
-        EXPECT_EQ(key.valueBegin, line->valueBegin);
-        EXPECT_EQ(key.valueEnd, line->valueEnd);
-        EXPECT_EQ(key.value, line->value);
-        EXPECT_EQ(ReadAnswer(key, SIZE_MAX), Unquote(line->value));
-    }
-}
-
 TEST(ProfileScan, FindsWhatTheDocumentFindsWhereverTheBlocksEnd) {
     for (const CaseFile& file : CaseFiles()) {
         std::vector<Request> requests{file.request};
         // Every other section of the file too, and the nameless one.
         const Document document{std::string(file.bytes)};
         for (const Section& section : document.Sections()) requests.push_back({std::string(section.name), file.request.keys});
-        for (Request& request : requests) request.keys.push_back(std::string(kAbsentKey));
+        for (Request& request : requests) request.keys.push_back(std::string(testing_support::kAbsentKey));
         // Blocks of every size up to the file's: a block ends at every position of each line,
         // line break, header and byte-order mark.
         for (size_t step = 1; step <= file.bytes.size() + 1; ++step)
-            for (const Request& request : requests) ExpectAgreement(file.bytes, request, step, file.what);
+            for (const Request& request : requests)
+                EXPECT_EQ(testing_support::ScanDisagreement(file.bytes, request.section, request.keys, step), "")
+                    << file.what << ", section \"" << request.section << "\", blocks of " << step;
     }
 }
 
