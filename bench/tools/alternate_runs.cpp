@@ -7,10 +7,11 @@
 //
 // Usage: alternate_runs ROUNDS COMMAND...
 // Each COMMAND is a program and its arguments separated by blanks, run with
-// this process's environment and stdout on /dev/null. Within a COMMAND:
+// this process's environment. Within a COMMAND:
 //   label=NAME   (leading) the name printed for it, instead of the command;
 //   status=N     (leading) the exit status every run must end with (else 0);
 //   <FILE        standard input from FILE, opened afresh for every run;
+//   >FILE        standard output to FILE, emptied for every run (else /dev/null);
 //   {round}      in any word, replaced by the number of the round (0, 1, ...).
 // Output, one line per COMMAND:
 //   NAME wall W ms (Rx)  cpu C ms (Rx)  peak RSS K KiB
@@ -31,7 +32,8 @@ namespace {
 struct Command {
     std::string label;
     int status = 0;
-    std::string input; // standard input, "" for this process's own
+    std::string input;  // standard input, "" for this process's own
+    std::string output; // standard output, "" for /dev/null
     std::vector<std::string> words;
 };
 
@@ -71,6 +73,7 @@ bool Parse(const std::string& text, Command& command) {
     }
     for (size_t i = first; i < words.size(); ++i) {
         if (words[i].starts_with('<')) command.input = words[i].substr(1);
+        else if (words[i].starts_with('>')) command.output = words[i].substr(1);
         else command.words.push_back(words[i]);
     }
     return !command.words.empty();
@@ -82,26 +85,29 @@ std::string WithRound(std::string word, long round) {
     return word;
 }
 
+// Opens the file a redirection names for one round; -1 when there is none or it cannot be opened.
+int Open(const std::string& name, long round, int flags) {
+    if (name.empty()) return -1;
+    const std::string path = WithRound(name, round);
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) std::perror(path.c_str());
+    return fd;
+}
+
 bool RunOnce(const Command& command, long round, int devNull, Times& times) {
     std::vector<std::string> words;
     for (const std::string& word : command.words) words.push_back(WithRound(word, round));
     std::vector<char*> arguments;
     for (std::string& word : words) arguments.push_back(word.data());
     arguments.push_back(nullptr);
-    int input = -1;
-    if (!command.input.empty()) {
-        const std::string path = WithRound(command.input, round);
-        input = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (input < 0) {
-            std::perror(path.c_str());
-            return false;
-        }
-    }
+    const int input = Open(command.input, round, O_RDONLY);
+    const int output = Open(command.output, round, O_WRONLY | O_CREAT | O_TRUNC);
+    if ((!command.input.empty() && input < 0) || (!command.output.empty() && output < 0)) return false;
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child < 0) return false;
     if (child == 0) {
-        ::dup2(devNull, STDOUT_FILENO);
+        ::dup2(output >= 0 ? output : devNull, STDOUT_FILENO);
         if (input >= 0) ::dup2(input, STDIN_FILENO);
         ::execv(arguments[0], arguments.data());
         ::_exit(127);
@@ -111,6 +117,7 @@ bool RunOnce(const Command& command, long round, int devNull, Times& times) {
     const bool waited = ::wait4(child, &status, 0, &usage) == child;
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     if (input >= 0) ::close(input);
+    if (output >= 0) ::close(output);
     if (!waited) return false;
     times.wall.push_back(wall.count());
     times.cpu.push_back(Seconds(usage.ru_utime) + Seconds(usage.ru_stime));
