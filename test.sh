@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test. Installs what it needs first.
+# runs every test; cross-builds the Windows executables and runs them under
+# Wine. Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,6 +16,9 @@ cmake --build "$build" -j"$(nproc)"
 # succeed too; here every warning of it is an error.
 cmake -S . -B build/default -DMORVANE_WERROR=ON >/dev/null
 cmake --build build/default -j"$(nproc)"
+
+# The Windows build (mingw-w64, build/windows) and its executables under Wine.
+tests/windows/run_windows_tests.sh "$build"
 
 # The program behind the real web server.
 tests/server/server_test.sh "$build"

@@ -1,89 +1,106 @@
 #!/usr/bin/env bash
-# Whole-process costs of the administration program on a large account file:
-# 100,000 accounts of 20 keys (about 50 MB). Times a run of the menu, of the
-# edit form (an account near the end) and of an update without a password
-# (a changed value each time, so the file really is rewritten), against `cp`
-# of the same file in the same run, and reports each one's peak memory.
+# Whole-process costs of the administration program on large account files:
+# 100,000 and 1,000,000 accounts of 20 keys (about 50 MB and 500 MB). For each
+# file, runs the menu, the edit form (an account near the end) and an update
+# without a password (a changed value each round, so the file really is
+# rewritten, its flushes included) in turn with `cp` of the same file
+# (bench/tools/alternate_runs: one run of each per round, the order reversed
+# every other round), and prints each one's median wall and CPU time beside
+# cp's and the highest peak RSS of its runs. With two sizes it ends with how
+# much each run grew from the smaller file to the larger, beside the growth
+# of the file and of cp.
 #
-# Usage: bench/admin_process.sh [BUILD_DIR]   (default build/release, built when missing)
-# Settings: ACCOUNTS (default 100000), RUNS (default 5; the median is reported).
+# Usage: bench/admin_process.sh [BUILD_DIR]   (default build/bench, built as needed)
+# Settings: ACCOUNTS (default "100000 1000000"), ROUNDS (default 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
-accounts=${ACCOUNTS:-100000}
-runs=${RUNS:-5}
+build=${1:-build/bench}
+sizes=(${ACCOUNTS:-100000 1000000})
+rounds=${ROUNDS:-5}
 
-if [ ! -x "$build/MorvaneWWW.exe" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_WERROR=ON >/dev/null
-  cmake --build "$build" -j2 --target MorvaneWWW makepass >/dev/null
-fi
+scripts/install-deps.sh test
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCHMARKS=ON -DMORVANE_TESTS=OFF -DMORVANE_WERROR=ON >/dev/null
+cmake --build "$build" -j2 --target MorvaneWWW alternate_runs >/dev/null
 exe=$(cd "$build" && pwd)/MorvaneWWW.exe
+alternate=$(cd "$build" && pwd)/bench/tools/alternate_runs
 
 work=$(mktemp -d /tmp/morvane-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 root=$work/root
 mkdir -p "$root/c/morvanewww" "$root/d/ftp"
-printf '[Morvane]\r\nLocation=D:\\ftp\r\n' > "$root/c/morvanewww/morvaneWWW.ini"
+printf '[Morvane]\r\nLocation=D:\\ftp\r\n' >"$root/c/morvanewww/morvaneWWW.ini"
 file=$root/d/ftp/morvane.ini
 
-awk -v n="$accounts" 'BEGIN {
-  for (i = 1; i <= n; i++) {
-    printf "[USER=user%06d]\r\n", i
-    printf "Password=$y$j9T$Qm9vYmFyYmF6cXV4$%043d\r\n", i
-    printf "Enable=YES\r\nGroup=group%03d\r\nHomeDir=D:\\ftp\\home\\user%06d\r\n", i % 100, i
-    printf "LoginMesFile=D:\\ftp\\messages\\welcome.txt\r\nHideHidden=NO\r\nRelPaths=YES\r\n"
-    printf "AlwaysAllowLogin=NO\r\nOneLoginPerIP=NO\r\nRatiosEnable=NO\r\nRatios=\r\nRatioUp=1\r\nRatioDown=3\r\n"
-    printf "RatiosCredit=0\r\nQuotaEnable=YES\r\nQuotaMaxCurrent=%d\r\n", i * 10
-    printf "Access1=D:\\ftp\\home\\user%06d,RWMLCD\r\nAccess2=D:\\ftp\\pub,RL\r\nAccess3=D:\\ftp\\incoming,WL\r\n", i
-    printf "Access4=D:\\ftp\\shared\\group%03d,RL\r\n", i % 100
-  }
-}' > "$file"
-size=$(stat -c %s "$file")
-last=$(printf 'user%06d' "$accounts")
+make_file() {
+  awk -v n="$1" 'BEGIN {
+    for (i = 1; i <= n; i++) {
+      printf "[USER=user%07d]\r\n", i
+      printf "Password=$y$j9T$Qm9vYmFyYmF6cXV4$%043d\r\n", i
+      printf "Enable=YES\r\nGroup=group%03d\r\nHomeDir=D:\\ftp\\home\\user%07d\r\n", i % 100, i
+      printf "LoginMesFile=D:\\ftp\\messages\\welcome.txt\r\nHideHidden=NO\r\nRelPaths=YES\r\n"
+      printf "AlwaysAllowLogin=NO\r\nOneLoginPerIP=NO\r\nRatiosEnable=NO\r\nRatios=\r\nRatioUp=1\r\nRatioDown=3\r\n"
+      printf "RatiosCredit=0\r\nQuotaEnable=YES\r\nQuotaMaxCurrent=%d\r\n", i * 10
+      printf "Access1=D:\\ftp\\home\\user%07d,RWMLCD\r\nAccess2=D:\\ftp\\pub,RL\r\nAccess3=D:\\ftp\\incoming,WL\r\n", i
+      printf "Access4=D:\\ftp\\shared\\group%03d,RL\r\n", i % 100
+    }
+  }' >"$file"
+  sync "$file"
+}
 
-# measure NAME COMMAND...: runs it $runs times; keeps the median wall time, the median CPU time
-# (user + system, less disturbed by other load on the machine) and the largest peak RSS (KiB).
-declare -A seconds cpu rss
-measure() {
-  local name=$1 times=() cpus=() peak=0 i start end kib
-  shift
-  for i in $(seq "$runs"); do
-    start=$(date +%s%N)
-    RUN=$i /usr/bin/time -f '%M %U %S' -o "$work/rss" "$@" >/dev/null
-    end=$(date +%s%N)
-    times+=("$(( (end - start) / 1000 ))")
-    read -r kib user system < <(tail -n 1 "$work/rss")
-    cpus+=("$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')")
-    [ "$kib" -gt "$peak" ] && peak=$kib
+# Fields of an alternate_runs line: "NAME wall W ms (Rx)  cpu C ms (Rx)  peak RSS K KiB".
+declare -A wall cpu rss bytes
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+for accounts in "${sizes[@]}"; do
+  make_file "$accounts"
+  size=$(stat -c %s "$file")
+  bytes[$accounts]=$size
+  last=$(printf 'user%07d' "$accounts")
+  # One update body per round, all of the same length, each with another group.
+  for ((round = 0; round < rounds; round++)); do
+    printf 'UserName=%s&Enable=YES&Group=changed%06d&HomeDir=D%%3A%%5Cftp%%5Chome%%5C%s&QuotaEnable=YES' \
+      "$last" "$((accounts + round))" "$last" >"$work/update.$round"
   done
-  seconds[$name]=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p" | awk '{ printf "%.3f", $1 / 1e6 }')
-  cpu[$name]=$(printf '%s\n' "${cpus[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
-  rss[$name]=$peak
-}
+  length=$(stat -c %s "$work/update.0")
+  get="/usr/bin/env -i MORVANE_ROOT=$root REQUEST_METHOD=GET"
+  post="/usr/bin/env -i MORVANE_ROOT=$root REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded HTTP_HOST=127.0.0.1:8080 HTTP_ORIGIN=http://127.0.0.1:8080"
 
-run_get() { env -i MORVANE_ROOT="$root" REQUEST_METHOD=GET QUERY_STRING="$1" "$exe"; }
-run_update() {
-  local body="UserName=$last&Enable=YES&Group=changed$RUN&HomeDir=D%3A%5Cftp%5Chome%5C$last&QuotaEnable=YES"
-  printf '%s' "$body" | env -i MORVANE_ROOT="$root" REQUEST_METHOD=POST \
-    CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=${#body} \
-    HTTP_HOST=127.0.0.1:8080 HTTP_ORIGIN=http://127.0.0.1:8080 "$exe"
-}
-export -f run_get run_update
-export root exe last
+  awk -v accounts="$accounts" -v size="$size" -v rounds="$rounds" \
+    'BEGIN { printf "\naccount file: %d accounts, %d bytes (%.1f MB); %d rounds, medians\n", accounts, size, size / 1048576, rounds }'
+  "$alternate" "$rounds" "label=cp $(command -v cp) $file $work/copy.ini" \
+    "label=menu $get QUERY_STRING= $exe" \
+    "label=edit $get QUERY_STRING=edit=$last $exe" \
+    "label=update $post CONTENT_LENGTH=$length $exe <$work/update.{round}" >"$work/times"
+  while read -r name _ w _ _ _ c _ _ _ _ k _; do
+    wall[$name.$accounts]=$w
+    cpu[$name.$accounts]=$c
+    rss[$name.$accounts]=$k
+  done <"$work/times"
 
-measure cp cp "$file" "$work/copy.ini"
-measure menu bash -c 'run_get ""'
-measure edit bash -c "run_get edit=$last"
-measure update bash -c 'run_update'
+  # The update really landed, and the menu lists every account.
+  grep -q "^Group=changed$(printf %06d $((accounts + rounds - 1)))"$'\r'"\$" "$file" ||
+    { echo "the update did not land" >&2; exit 1; }
+  env -i MORVANE_ROOT="$root" REQUEST_METHOD=GET QUERY_STRING= "$exe" | grep -c 'edit=user' | grep -qx "$accounts" ||
+    { echo "the menu does not list every account" >&2; exit 1; }
 
-# The update really landed.
-grep -q "^Group=changed$runs"$'\r'"\$" "$file" || { echo "the update did not land" >&2; exit 1; }
-run_get "" | grep -c 'edit=user' | grep -qx "$accounts" || { echo "the menu does not list every account" >&2; exit 1; }
-
-awk -v accounts="$accounts" -v size="$size" -v runs="$runs" \
-    'BEGIN { printf "account file: %d accounts, %d bytes (%.1f MB); median of %d runs\n", accounts, size, size / 1048576, runs }'
-printf '%-8s %9s %9s %9s %12s %12s\n' run seconds "x cp" "cpu s" "peak RSS MB" "x file size"
-for name in cp menu edit update; do
-  awk -v name="$name" -v t="${seconds[$name]}" -v cp="${seconds[cp]}" -v c="${cpu[$name]}" -v kib="${rss[$name]}" \
-    -v size="$size" 'BEGIN { printf "%-8s %9.3f %9.2f %9.2f %12.1f %12.2f\n", name, t, t / cp, c, kib / 1024, kib * 1024 / size }'
+  printf '%-8s %10s %7s %10s %7s %12s %12s\n' run "wall ms" "x cp" "cpu ms" "x cp" "peak RSS MB" "x file size"
+  for name in cp menu edit update; do
+    awk -v name="$name" -v w="${wall[$name.$accounts]}" -v cw="${wall[cp.$accounts]}" -v c="${cpu[$name.$accounts]}" \
+      -v cc="${cpu[cp.$accounts]}" -v kib="${rss[$name.$accounts]}" -v size="$size" \
+      'BEGIN { printf "%-8s %10.1f %7.2f %10.1f %7.2f %12.1f %12.3f\n", name, w, w / cw, c, c / cc, kib / 1024, kib * 1024 / size }'
+  done
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  rm -f "$work/copy.ini"
 done
+
+if [ "${#sizes[@]}" -ge 2 ]; then
+  small=${sizes[0]}
+  large=${sizes[${#sizes[@]} - 1]}
+  echo
+  echo "growth from $small to $large accounts (file: $(awk -v a="${bytes[$large]}" -v b="${bytes[$small]}" 'BEGIN { printf "%.2f", a / b }')x):"
+  printf '%-8s %10s %10s %12s\n' run "wall" "cpu" "peak RSS"
+  for name in cp menu edit update; do
+    awk -v name="$name" -v w1="${wall[$name.$small]}" -v w2="${wall[$name.$large]}" -v c1="${cpu[$name.$small]}" \
+      -v c2="${cpu[$name.$large]}" -v r1="${rss[$name.$small]}" -v r2="${rss[$name.$large]}" \
+      'BEGIN { printf "%-8s %9.2fx %9.2fx %11.2fx\n", name, w2 / w1, c2 / c1, r2 / r1 }'
+  done
+fi

@@ -1,9 +1,13 @@
 // The profile functions on a large account file (100,000 accounts of 20
 // keys, about 50 MB), against copying the same file: a whole run of the edit
 // form (25 reads of one account) and of an update (one batch of 25 keys)
-// should cost no more than a few copies.
+// should cost no more than a few copies. And the streaming scan against
+// parsing the file into a document, from memory and from the file, beside
+// reading the file alone.
+#include "platform/errors.h"
 #include "platform/profile.h"
 #include "platform/profile_document.h"
+#include "platform/profile_scan.h"
 #include "platform/profile_testing.h"
 
 #include <benchmark/benchmark.h>
@@ -13,11 +17,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -145,6 +151,100 @@ void BM_UpdateBatch(benchmark::State& state) {
     SetBytes(state);
 }
 BENCHMARK(BM_UpdateBatch)->Unit(benchmark::kMillisecond);
+
+// ---- The streaming scan ----------------------------------------------------
+
+// An open file read in blocks.
+class FileSource final : public platform::ini::ByteSource {
+public:
+    explicit FileSource(int fd) : fd_(fd) {}
+    size_t Read(char* buffer, size_t capacity) override {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, capacity);
+            if (got >= 0) return static_cast<size_t>(got);
+            if (errno != EINTR) platform::RaiseFromErrno(errno);
+        }
+    }
+
+private:
+    int fd_;
+};
+
+std::vector<std::string_view> AccountKeys() { return std::vector<std::string_view>(std::begin(kKeys), std::end(kKeys)); }
+
+std::string FileBytes() {
+    std::ifstream in(AccountFile(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The account's 26 keys in one pass over the bytes in memory, against BM_ParseOnly.
+// Argument: the account's number (how far into the file it stands).
+void BM_ScanFromMemory(benchmark::State& state) {
+    const std::string bytes = FileBytes();
+    const std::vector<std::string_view> keys = AccountKeys();
+    const std::string section = "USER=user" + std::to_string(state.range(0));
+    for (auto _ : state) {
+        platform::ini::TextSource source(bytes, platform::ini::kScanBlockSize);
+        const platform::ini::SectionScan scan = platform::ini::ScanSection(source, {section, keys});
+        if (!scan.found || !scan.keys[0].found) std::abort();
+        benchmark::DoNotOptimize(scan.keys[0].value);
+    }
+    SetBytes(state);
+}
+BENCHMARK(BM_ScanFromMemory)->Arg(50000)->Arg(99999)->Unit(benchmark::kMillisecond);
+
+// The same from the file, read in blocks of the second argument, against
+// BM_EditFormReads and BM_ReadFileInBlocks.
+void BM_ScanFromFile(benchmark::State& state) {
+    Root();
+    const std::vector<std::string_view> keys = AccountKeys();
+    const std::string section = "USER=user" + std::to_string(state.range(0));
+    platform::ini::ScanRequest request{section, keys};
+    request.valueLimit = 128;
+    request.blockSize = static_cast<size_t>(state.range(1));
+    for (auto _ : state) {
+        const int fd = ::open(AccountFile().c_str(), O_RDONLY | O_CLOEXEC);
+        FileSource source(fd);
+        const platform::ini::SectionScan scan = platform::ini::ScanSection(source, request);
+        ::close(fd);
+        if (!scan.found || !scan.keys[0].found) std::abort();
+        benchmark::DoNotOptimize(scan.keys[0].value);
+    }
+    SetBytes(state);
+}
+BENCHMARK(BM_ScanFromFile)
+    ->Args({50000, 256 * 1024})
+    ->Args({99999, 64 * 1024})
+    ->Args({99999, 256 * 1024})
+    ->Args({99999, 1024 * 1024})
+    ->Unit(benchmark::kMillisecond);
+
+// The floor of a scan from the file: reading every block and nothing else.
+void BM_ReadFileInBlocks(benchmark::State& state) {
+    Root();
+    std::vector<char> buffer(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        const int fd = ::open(AccountFile().c_str(), O_RDONLY | O_CLOEXEC);
+        while (::read(fd, buffer.data(), buffer.size()) > 0) benchmark::DoNotOptimize(buffer.data());
+        ::close(fd);
+    }
+    SetBytes(state);
+}
+BENCHMARK(BM_ReadFileInBlocks)->Arg(64 * 1024)->Arg(256 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+
+// A missing section: the whole file, every header looked at.
+void BM_ScanMissingSection(benchmark::State& state) {
+    const std::string bytes = FileBytes();
+    const std::vector<std::string_view> keys = AccountKeys();
+    for (auto _ : state) {
+        platform::ini::TextSource source(bytes, platform::ini::kScanBlockSize);
+        const platform::ini::SectionScan scan = platform::ini::ScanSection(source, {"USER=nobody", keys});
+        if (scan.found) std::abort();
+        benchmark::DoNotOptimize(scan.size);
+    }
+    SetBytes(state);
+}
+BENCHMARK(BM_ScanMissingSection)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Routine benchmarks of the request layer, each beside a floor: the plainest
 // C-style loop that does the same work, written here so that both run on the
 // same machine in the same conditions.
+#include "bench/tools/urlencoded_floor.h"
 #include "cgi/form_fields.h"
 
 #include <benchmark/benchmark.h>
@@ -60,53 +61,19 @@ std::string Escapes(size_t bytes) {
 
 // ---- Floors -------------------------------------------------------------
 
-int8_t hexValue[256];
+using urlencoded_floor::FillHexTable;
+using urlencoded_floor::Fnv;
+using urlencoded_floor::PlainDecode;
 
-void FillHexTable() {
-    std::memset(hexValue, -1, sizeof hexValue);
-    for (int d = 0; d < 10; ++d) hexValue['0' + d] = static_cast<int8_t>(d);
-    for (int d = 0; d < 6; ++d) {
-        hexValue['a' + d] = static_cast<int8_t>(10 + d);
-        hexValue['A' + d] = static_cast<int8_t>(10 + d);
-    }
-}
-
-// Decodes `length` characters into `out`; answers the decoded length, or -1 for a bad escape.
-long PlainDecode(const char* in, size_t length, char* out) {
-    char* o = out;
-    for (size_t i = 0; i < length; ++i) {
-        const char c = in[i];
-        if (c == '+') {
-            *o++ = ' ';
-        } else if (c != '%') {
-            *o++ = c;
-        } else {
-            if (length - i < 3) return -1;
-            const int high = hexValue[static_cast<unsigned char>(in[i + 1])];
-            const int low = hexValue[static_cast<unsigned char>(in[i + 2])];
-            if ((high | low) < 0) return -1;
-            *o++ = static_cast<char>(high * 16 + low);
-            i += 2;
-        }
-    }
-    return o - out;
-}
-
-// A linear url-encoded decoder in plain C: names in an open-addressing hash
-// table (to merge repeated names), every name and value in its own malloc'd
-// block, all freed at the end, as a decoder that keeps its fields must.
+// A linear url-encoded decoder in plain C that copies its fields out: names
+// in an open-addressing hash table (to merge repeated names), every name and
+// value in its own malloc'd block, all freed at the end.
 struct FloorField {
     char* name;
     size_t nameLength;
     char* value;
     size_t valueLength;
 };
-
-size_t Fnv(const char* s, size_t n) {
-    size_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
-    return h;
-}
 
 long FloorParse(const char* text, size_t length) {
     size_t capacity = 64;
@@ -207,6 +174,19 @@ void BM_LinearFloor_30000Fields(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_LinearFloor_30000Fields)->Unit(benchmark::kMillisecond);
+
+// The floor of the whole-process benchmark: decoded in place, nothing copied or grown.
+void BM_LeanFloor_30000Fields(benchmark::State& state) {
+    FillHexTable();
+    const std::string text = DistinctFields(30000);
+    std::string copy;
+    for (auto _ : state) {
+        copy = text;
+        benchmark::DoNotOptimize(urlencoded_floor::LeanDecode(copy.data(), copy.size()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_LeanFloor_30000Fields)->Unit(benchmark::kMillisecond);
 
 // Doubling the input: the time per byte should stay level.
 void BM_ParseQueryString_DistinctBytes(benchmark::State& state) {

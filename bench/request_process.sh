@@ -2,7 +2,11 @@
 # Whole-process benchmark: one GET request served by the Release build of
 # MorvaneWWW.exe, side by side with the smallest program that writes the same
 # response (bench/tools/minimal_cgi.cpp). Start-up is most of what a CGI request
-# costs, so this is the figure that matters for a request.
+# costs, so this is the figure that matters for a request. Then two url-encoded
+# POST bodies (30,000 fields; one field of 1 MiB of %XX escapes), each beside a
+# plain C decoder of the same body (bench/tools/urlencoded_floor.cpp); the
+# account application refuses both forms (they name no account) once they
+# are decoded.
 #
 # Both programs run in the environment a web server gives a CGI program: the
 # CGI variables and nothing else (the caller's own environment would make the
@@ -12,11 +16,14 @@
 #   - user-space instructions (valgrind --tool=callgrind): exact and repeatable;
 #   - page faults (GNU time);
 #   - hyperfine's wall times, median and minimum;
-#   - median wall and CPU time of runs taken in turn (bench/tools/alternate_runs),
-#     which spreads the load of a busy machine evenly over both programs.
+#   - median wall and CPU time and peak RSS of runs taken in turn
+#     (bench/tools/alternate_runs), which spreads the load of a busy machine
+#     evenly over both programs.
+# For the POST bodies: page faults, and the runs taken in turn.
 #
 # Usage: bench/request_process.sh [extra hyperfine options]
-# Settings: ROUNDS (default 3000) for the runs taken in turn.
+# Settings: ROUNDS (default 3000) for the GET runs taken in turn, POST_ROUNDS
+# (default 300) for the POST ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +31,7 @@ scripts/install-deps.sh test
 
 build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCHMARKS=ON -DMORVANE_TESTS=OFF -DMORVANE_WERROR=ON >/dev/null
-cmake --build "$build" -j2 --target MorvaneWWW minimal_cgi alternate_runs >/dev/null
+cmake --build "$build" -j2 --target MorvaneWWW minimal_cgi urlencoded_floor alternate_runs >/dev/null
 
 # A data folder such as the run command prepares: configuration and account file.
 root=$(mktemp -d)
@@ -37,6 +44,8 @@ minimal=$root/minimal_cgi
 cp "$build/MorvaneWWW.exe" "$exe"
 cp "$build/bench/tools/minimal_cgi" "$minimal"
 cp "$build/bench/tools/alternate_runs" "$root/alternate_runs"
+decoder=$root/urlencoded_floor
+cp "$build/bench/tools/urlencoded_floor" "$decoder"
 
 # The CGI variables of a menu request, as a web server passes them.
 variables=(
@@ -78,4 +87,27 @@ awk -F, 'NR > 1 { name[NR] = $1; median[NR] = $4; min[NR] = $7 }
 echo
 
 echo "Runs taken in turn (${ROUNDS:-3000} rounds):"
-cgi "$root/alternate_runs" "${ROUNDS:-3000}" "$minimal" "$exe"
+cgi "$root/alternate_runs" "${ROUNDS:-3000}" "label=minimal $minimal" "label=MorvaneWWW.exe $exe"
+echo
+
+# The POST bodies: 30,000 distinct fields ("field0=value+0%21&..."), and one
+# field of 1 MiB of %XX escapes (every byte value in turn, both cases of hex digit).
+awk 'BEGIN { for (i = 0; i < 30000; i++) { if (i) printf "&"; printf "field%d=value+%d%%21", i, i } }' >"$root/fields"
+awk 'BEGIN { printf "x="; for (i = 0; 2 + 3 * (i + 1) <= 1048576; i++) printf((i % 2) ? "%%%02x" : "%%%02X", i % 256) }' \
+  >"$root/escapes"
+post() {
+  local body=$1
+  shift
+  cgi REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH="$(stat -c %s "$body")" "$@"
+}
+for body in fields escapes; do
+  echo "POST of $(stat -c %s "$root/$body") bytes ($body), page faults:"
+  for program in "$decoder" "$exe"; do
+    faults=$( (post "$root/$body" /usr/bin/time -f %R "$program" <"$root/$body" 2>&1 >/dev/null || true) | tail -n 1)
+    printf '  %-17s %6s page faults\n' "$(basename "$program")" "$faults"
+  done
+  echo "Runs taken in turn (${POST_ROUNDS:-300} rounds):"
+  post "$root/$body" "$root/alternate_runs" "${POST_ROUNDS:-300}" "label=decoder $decoder <$root/$body" \
+    "label=MorvaneWWW.exe status=1 $exe <$root/$body"
+  echo
+done

@@ -2,7 +2,7 @@
 # Runs fuzz targets for as long as asked, one after the other on one core,
 # keeping each target's growing corpus in build/fuzz-long/ between sessions.
 #   fuzz/run-long.sh SECONDS [TARGET...]     (all targets when none is named;
-#   targets: query_string accept_info multipart multipart_small_window profile)
+#   targets: query_string accept_info multipart multipart_small_window profile profile_scan)
 #   FUZZ_WORKERS=N runs each target in N worker processes (one per core).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"

@@ -6,7 +6,12 @@
 # Usage: install-deps.sh serve   the build of the program and the web server (./run.sh)
 #        install-deps.sh test    that and the test tools: GoogleTest, Google Benchmark,
 #                                clang for the fuzz targets, Chromium and Node.js for the
-#                                browser test, valgrind, hyperfine, curl (./test.sh, bench/)
+#                                browser test, valgrind, hyperfine, curl, and the Windows
+#                                set below (./test.sh, bench/)
+#        install-deps.sh windows the Windows cross build, its tests under Wine and the
+#                                Windows package: the mingw-w64 cross compiler (posix
+#                                threads), Wine, the sources of libcrypt (compiled for
+#                                Windows in the build tree) and zip
 set -euo pipefail
 
 serve_packages=(
@@ -20,11 +25,18 @@ test_packages=(
   nodejs npm
   hyperfine valgrind curl time procps
 )
+windows_packages=(
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine64 wine
+  libxcrypt-source
+  zip
+)
 
 case "${1:-}" in
   serve) packages=("${serve_packages[@]}") ;;
-  test) packages=("${serve_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 serve|test" >&2; exit 2 ;;
+  test) packages=("${serve_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+  windows) packages=("${windows_packages[@]}") ;;
+  *) echo "usage: $0 serve|test|windows" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,6 +1,7 @@
 #include "platform/errors.h"
 #include "platform/profile.h"
 #include "platform/profile_testing.h"
+#include "profile_cases.h"
 #include "profile_fixture.h"
 
 #include <sys/stat.h>
@@ -16,75 +17,11 @@ namespace {
 using namespace std::string_literals;
 using platform::ProfileKeys;
 
-struct WriteCase {
-    const char* what;
-    std::string before; // "<none>": no file
-    std::string section;
-    ProfileKeys keys;
-    std::string after;
-};
-
 class ProfileWrite : public ProfileFileTest {};
 
 TEST_F(ProfileWrite, ChangesOnlyWhatItMustAndPlacesNewLines) {
-    const WriteCase cases[] = {
-        // Values.
-        {"leading blanks of the value dropped", "[s]\r\nk=1\r\n", "s", {{"k", " \t v "}}, "[s]\r\nk=v \r\n"},
-        {"empty value kept as key=", "[s]\r\nk=1\r\n", "s", {{"k", ""}}, "[s]\r\nk=\r\n"},
-        {"empty value of a new key", "[s]\r\n", "s", {{"k", ""}}, "[s]\r\nk=\r\n"},
-        // An existing key keeps its place, spelling and spacing.
-        {"spelling and spacing kept", "[s]\r\n  Key = old \t\r\nz=1\r\n", "s", {{"KEY", "new"}},
-         "[s]\r\n  Key = new \t\r\nz=1\r\n"},
-        {"quoted value replaced whole", "[s]\r\nk=\"old\"\r\n", "s", {{"k", "new"}}, "[s]\r\nk=new\r\n"},
-        {"empty old value", "[s]\r\nk=\r\nz=1\r\n", "s", {{"k", "v"}}, "[s]\r\nk=v\r\nz=1\r\n"},
-        {"key without =", "[s]\r\nk\r\nz=1\r\n", "s", {{"k", "v"}}, "[s]\r\nk=v\r\nz=1\r\n"},
-        {"bytes after a NUL kept", "[s]\r\nk=old\0junk\r\n"s, "s", {{"k", "new"}}, "[s]\r\nk=new\0junk\r\n"s},
-        {"first key of a name", "[s]\r\nk=1\r\nk=2\r\n", "s", {{"k", "9"}}, "[s]\r\nk=9\r\nk=2\r\n"},
-        {"first section of a name", "[s]\r\nk=1\r\n[S]\r\nk=2\r\n", "S", {{"k", "9"}}, "[s]\r\nk=9\r\n[S]\r\nk=2\r\n"},
-        {"names stripped", "[s]\r\nk=1\r\n", " s\t", {{"\tk ", "2"}}, "[s]\r\nk=2\r\n"},
-        {"value with quotes and ]", "[s]\r\n", "s", {{"k", "\"a]\" ;b"}}, "[s]\r\nk=\"a]\" ;b\r\n"},
-        // A new key: last line of its section, after its comments, before blank lines and the next header.
-        {"after the comments", "[s]\r\na=1\r\n;c\r\n\r\n[t]\r\nb=2\r\n", "s", {{"n", "v"}},
-         "[s]\r\na=1\r\n;c\r\nn=v\r\n\r\n[t]\r\nb=2\r\n"},
-        {"empty section", "[s]\r\n[t]\r\n", "s", {{"n", "v"}}, "[s]\r\nn=v\r\n[t]\r\n"},
-        {"header without a line break", "[s]", "s", {{"n", "v"}}, "[s]\r\nn=v\r\n"},
-        {"last line without a line break", "[s]\r\na=1", "s", {{"n", "v"}}, "[s]\r\na=1\r\nn=v\r\n"},
-        {"key without = at the end", "[s]\r\nk", "s", {{"k", "v"}, {"n", "w"}}, "[s]\r\nk=v\r\nn=w\r\n"},
-        {"empty value at the end", "[s]\r\nk=", "s", {{"k", "v"}, {"n", "w"}}, "[s]\r\nk=v\r\nn=w\r\n"},
-        {"line of blanks is no last line", "[s]\r\na=1\r\n  \t\r\n", "s", {{"n", "v"}}, "[s]\r\na=1\r\nn=v\r\n  \t\r\n"},
-        {"NUL line is no last line", "[s]\r\na=1\r\n\0x\r\n"s, "s", {{"n", "v"}}, "[s]\r\na=1\r\nn=v\r\n\0x\r\n"s},
-        // A new section goes to the end.
-        {"new section", "[s]\r\na=1\r\n", "t", {{"k", "v"}}, "[s]\r\na=1\r\n[t]\r\nk=v\r\n"},
-        {"new section after a last line without a break", "[s]\r\na=1", "t", {{"k", "v"}},
-         "[s]\r\na=1\r\n[t]\r\nk=v\r\n"},
-        {"new section after blank lines", "[s]\r\n\r\n", "t", {{"k", "v"}}, "[s]\r\n\r\n[t]\r\nk=v\r\n"},
-        {"new section in an empty file", "", "USER=bob", {{"k", "v"}}, "[USER=bob]\r\nk=v\r\n"},
-        {"new file", "<none>", "USER=", {{"Enable", "YES"}}, "[USER=]\r\nEnable=YES\r\n"},
-        {"section name with [ and =", "", "a[b=c", {{"k", "v"}}, "[a[b=c]\r\nk=v\r\n"},
-        // The nameless section.
-        {"nameless section", "a=1\r\n[s]\r\n", "", {{"n", "v"}}, "a=1\r\nn=v\r\n[s]\r\n"},
-        {"empty nameless section", "[s]\r\n", "", {{"n", "v"}}, "n=v\r\n[s]\r\n"},
-        {"empty nameless section after the byte-order mark", "\xEF\xBB\xBF[s]\r\n", "", {{"n", "v"}},
-         "\xEF\xBB\xBFn=v\r\n[s]\r\n"},
-        // The file's own line ending.
-        {"LF file", "[s]\na=1\n", "s", {{"n", "v"}}, "[s]\na=1\nn=v\n"},
-        {"CR file", "[s]\ra=1\r", "s", {{"n", "v"}}, "[s]\ra=1\rn=v\r"},
-        {"CR file, an empty LF line after the new key", "[s]\ra=1\n\n[t]\r", "s", {{"n", "v"}},
-         "[s]\ra=1\nn=v\r\n\n[t]\r"},
-        {"LF file new section", "[s]\na=1\n", "t", {{"n", "v"}}, "[s]\na=1\n[t]\nn=v\n"},
-        {"first line break decides", "[s]\na=1\r\n", "s", {{"n", "v"}}, "[s]\na=1\r\nn=v\n"},
-        // Untouched lines stay byte for byte.
-        {"everything else kept", "\xEF\xBB\xBF; head\r\n\r\n[USER=bob] ;note\r\n\tEnable = YES\r\n#x\r\n[abc\r\nk=1\n[t]x\rq=\xFF\r\n",
-         "user=bob", {{"enable", "NO"}, {"k", "2"}, {"new", "3"}},
-         "\xEF\xBB\xBF; head\r\n\r\n[USER=bob] ;note\r\n\tEnable = NO\r\n#x\r\n[abc\r\nk=2\nnew=3\r\n[t]x\rq=\xFF\r\n"},
-        // Batches.
-        {"several keys at once", "[s]\r\nb=1\r\n", "s", {{"a", "1"}, {"b", "2"}, {"c", "3"}},
-         "[s]\r\nb=2\r\na=1\r\nc=3\r\n"},
-        {"a key named twice: last value", "[s]\r\n", "s", {{"k", "1"}, {"n", "2"}, {"K", "3"}}, "[s]\r\nk=3\r\nn=2\r\n"},
-        {"a key named twice, existing", "[s]\r\nk=0\r\n", "s", {{"k", "1"}, {"k", "0"}}, "[s]\r\nk=0\r\n"},
-    };
     int number = 0;
-    for (const WriteCase& c : cases) {
+    for (const profile_cases::WriteCase& c : profile_cases::WriteCases()) {
         const std::string name = "case" + std::to_string(++number) + ".ini";
         if (c.before != "<none>") Put(Disk(name), c.before);
         ASSERT_NO_THROW(platform::WriteProfileKeys(c.section, c.keys, "c:\\ftp\\" + name)) << c.what;

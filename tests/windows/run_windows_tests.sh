@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The Windows executables: cross-built with mingw-w64, checked for the DLLs
+# they load, and run under Wine beside the Linux build. The password program
+# of each system gets the same clear.txt files, and each system's hashes must
+# verify with the other system's libcrypt.
+#
+# Usage: run_windows_tests.sh LINUX_BUILD_DIR   (tools/makepass, tests/checkpass)
+# The Windows build goes to $WINDOWS_BUILD (default build/windows); the
+# package command is run too, and its password program is the one tested.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+linux_build=$(cd "$1" && pwd)
+windows_build=${WINDOWS_BUILD:-$repo/build/windows}
+# shellcheck source=tests/support/checks.sh
+source "$here/../support/checks.sh"
+# shellcheck source=tests/windows/wine_lib.sh
+source "$here/wine_lib.sh"
+
+# What the steps cost, for the summary (no check depends on it).
+seconds_between() { awk -v from="$1" -v to="$2" 'BEGIN { printf "%.1f", to - from }'; }
+started=$EPOCHREALTIME
+
+"$repo/scripts/build-windows.sh" "$windows_build"
+built=$EPOCHREALTIME
+wine_start
+template_made=$EPOCHREALTIME
+mapfile -t executables < <(find "$windows_build" -name '*.exe' -not -path '*/CMakeFiles/*' | sort)
+
+# --- What the executables load --------------------------------------------
+# DLLs that Windows itself ships, as far as the programs need them. Anything
+# else (the compiler's libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll)
+# would have to lie beside the program: link it statically instead. A new
+# system DLL the program comes to need is added here.
+system_dlls=(kernel32.dll msvcrt.dll bcrypt.dll advapi32.dll user32.dll)
+
+# Prints the DLLs that EXE imports and that are not the system's; an import
+# table without kernel32.dll means it was not read, and is printed as such.
+foreign_dlls() {
+  local dlls
+  dlls=$(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]')
+  if ! grep -qx kernel32.dll <<<"$dlls"; then
+    echo "(no import table read)"
+    return
+  fi
+  grep -vxF -f <(printf '%s\n' "${system_dlls[@]}") <<<"$dlls" || true
+}
+
+check "the Windows build made makepass.exe and checkpass.exe" \
+  test -f "$windows_build/tools/makepass.exe" -a -f "$windows_build/checkpass.exe"
+for exe in "${executables[@]}"; do
+  foreign=$(foreign_dlls "$exe")
+  check "${exe#"$windows_build"/} loads only system DLLs${foreign:+ (not: ${foreign//$'\n'/ })}" test -z "$foreign"
+done
+
+scratch=$WINE_WORK/scratch
+mkdir "$scratch"
+# The check sees the runtime DLLs of a program linked without -static.
+printf '#include <string>\nint main(int argc, char**) { return static_cast<int>(std::to_string(argc).size()); }\n' \
+  >"$scratch/dynamic.cpp"
+x86_64-w64-mingw32-g++-posix -o "$scratch/dynamic.exe" "$scratch/dynamic.cpp"
+check "a program that needs the compiler's runtime DLLs is caught" \
+  grep -qx libstdc++-6.dll <<<"$(foreign_dlls "$scratch/dynamic.exe")"
+
+# --- Under Wine ---------------------------------------------------------------
+prefixed=$EPOCHREALTIME
+wine_prefix win
+prefix=$WINE_WORK/win
+booted=$EPOCHREALTIME
+
+# --- The package ----------------------------------------------------------------
+package=$scratch/package.zip
+if ! WINDOWS_BUILD=$windows_build "$repo/scripts/package-windows.sh" "$package" >"$scratch/package.log" 2>&1; then
+  cat "$scratch/package.log"
+fi
+entries=(INSTALL.txt makepass.pif morvaneWWW.ini)
+if [ -f "$windows_build/MorvaneWWW.exe" ]; then entries+=(MorvaneWWW.exe); fi
+check "the package holds the programs, the sample configuration and the guide" \
+  test "$(unzip -Z1 "$package" 2>/dev/null | sort)" = "$(printf '%s\n' "${entries[@]}" | sort)"
+check "  its morvaneWWW.ini sets Location and Extras=YES under [Morvane], with CR LF" \
+  cmp -s <(unzip -p "$package" morvaneWWW.ini) <(printf '[Morvane]\r\nLocation=D:\\ftp\r\nExtras=YES\r\n')
+crlf_throughout() { [ -s "$1" ] && ! grep -qv $'\r$' "$1"; }
+unzip -q "$package" INSTALL.txt -d "$scratch"
+check "  its guide has CR LF line ends throughout" crlf_throughout "$scratch/INSTALL.txt"
+
+# As installed from the package: the password program as c:\morvanewww\makepass.pif.
+mkdir "$WINE_WORK/win.c/morvanewww"
+unzip -q "$package" makepass.pif -d "$WINE_WORK/win.c/morvanewww"
+cp "$windows_build/checkpass.exe" "$WINE_WORK/win.c/checkpass.exe"
+mkdir -p "$WINE_WORK/linux/morvanewww"
+
+folder_of() { # SYSTEM: the folder its password program runs in
+  if [ "$1" = windows ]; then echo "$WINE_WORK/win.c/morvanewww"; else echo "$WINE_WORK/linux/morvanewww"; fi
+}
+run_makepass() { # SYSTEM
+  if [ "$1" = windows ]; then
+    wine_run "$prefix" 60 /dev/null "$(folder_of windows)" 'c:\morvanewww\makepass.pif'
+  else
+    (cd "$(folder_of linux)" && timeout -k 5 60 "$linux_build/tools/makepass" </dev/null)
+  fi
+}
+verifies() { # SYSTEM HASH PASSWORD: SYSTEM's libcrypt finds that HASH is PASSWORD's
+  printf '%s\n' "$3" >"$scratch/password.txt"
+  if [ "$1" = windows ]; then
+    wine_run "$prefix" 30 "$scratch/password.txt" "$WINE_WORK/win.c" 'c:\checkpass.exe' "$2"
+  else
+    timeout -k 5 30 "$linux_build/tests/checkpass" "$2" <"$scratch/password.txt"
+  fi
+}
+# The files in FOLDER other than the program and the two exchange files.
+strays() { find "$1" -mindepth 1 -not -name makepass.pif -not -name clear.txt -not -name encrypt.txt; }
+# FILE holds HASH, in modular crypt form, and CR LF, nothing else.
+holds_hash_line() { [[ $2 == \$*\$* ]] && cmp -s "$1" <(printf '%s\r\n' "$2"); }
+method() { cut -d '$' -f 2 <<<"$1"; }
+
+long=$(printf 'p%.0s' {1..511})
+# Each case: what clear.txt holds | its bytes (printf format; "-": no file) |
+# the password hashed ("-": the program must refuse and leave encrypt.txt be).
+cases=(
+  "a CR LF line"              'correct horse\r\nsecond line\r\n'  'correct horse'
+  "an LF line"                'lf only\nsecond line\n'            'lf only'
+  "a line with no line end"   'no end'                            'no end'
+  "nothing"                   ''                                  ''
+  "UTF-8"                     'p\303\244ssw\303\266rd\r\n'         'p\303\244ssw\303\266rd'
+  "the longest password"      "$long\r\n"                         "$long"
+  "one character more"        "${long}p\r\n"                      '-'
+  "no clear.txt"              '-'                                 '-'
+)
+declare -A made settings
+for ((i = 0; i < ${#cases[@]}; i += 3)); do
+  what=${cases[i]} clear=${cases[i + 1]} expected=${cases[i + 2]}
+  for system in linux windows; do
+    folder=$(folder_of "$system")
+    rm -f "$folder/clear.txt"
+    # shellcheck disable=SC2059 # the table's bytes are printf formats
+    if [ "$clear" != - ]; then printf "$clear" >"$folder/clear.txt"; fi
+    printf 'STALE\r\n' >"$folder/encrypt.txt"
+    status=0
+    run_makepass "$system" 2>"$scratch/stderr" || status=$? # a refusal's message is expected
+    label="$system password program, clear.txt $what:"
+    check "$label leaves no temporary file" test -z "$(strays "$folder")"
+    if [ "$expected" = - ]; then
+      check "$label refused" test "$status" = 1
+      check "$label encrypt.txt left as it was" test "$(cat "$folder/encrypt.txt")" = $'STALE\r'
+      continue
+    fi
+    check "$label exit status 0" test "$status" = 0
+    hash=$(head -n 1 "$folder/encrypt.txt" | tr -d '\r')
+    check "$label encrypt.txt is one CR LF line, a hash" holds_hash_line "$folder/encrypt.txt" "$hash"
+    made[$system]=$hash
+    settings[$system]+="${hash%\$*}"$'\n' # the method, its parameters and the salt
+    # shellcheck disable=SC2059
+    password=$(printf "$expected")
+    for checker in linux windows; do
+      check "$label the hash verifies with $checker libcrypt" verifies "$checker" "$hash" "$password"
+    done
+    other=$([ "$system" = linux ] && echo windows || echo linux)
+    # shellcheck disable=SC2016 # expanded by eval
+    check "$label but not for another password ($other)" eval '! verifies "$other" "$hash" "${password}x"'
+  done
+  if [ "$expected" != - ]; then
+    check "clear.txt $what: both systems hash with the same method (\$$(method "${made[linux]}")\$)" \
+      test "$(method "${made[linux]}")" = "$(method "${made[windows]}")"
+  fi
+done
+
+for system in linux windows; do
+  check "the $system password program draws a new salt each time" \
+    test "$(sort <<<"${settings[$system]}" | uniq -d)" = ""
+done
+
+# SHA-512 hashes made elsewhere (with and without a rounds field).
+# shellcheck disable=SC2016 # hashes, not expansions
+sha512_hashes=(
+  '$6$Qx7wIb3Zk0pLr2Tm$YyuL5pQvnuFuTKNSsnK3KebprnCa7m9sDqsTVJIuqOBVKgEintsoC24GiH7szLSBIbqalISjDxFlq7v/azHiS1'
+  '$6$rounds=10000$Qx7wIb3Zk0pLr2Tm$S85PucdkXVCStu41GfJKwgqK2DM4Pa.p0cDUOFvsY5m9lS6ny9mt1l9ujcC45iyyGA7308akymNfIC1VHksRY0'
+)
+for hash in "${sha512_hashes[@]}"; do
+  for checker in linux windows; do
+    check "$checker libcrypt verifies ${hash:0:20}..." verifies "$checker" "$hash" 'sha-512 from Linux'
+    # shellcheck disable=SC2016 # expanded by eval
+    check "  and refuses another password" eval '! verifies "$checker" "$hash" "sha-512 from Linux!"'
+  done
+done
+
+check "no Wine process outlives the run" wine_finish
+echo "Windows part: $(seconds_between "$started" "$EPOCHREALTIME") s in all" \
+  "(build $(seconds_between "$started" "$built") s," \
+  "template prefix $(seconds_between "$built" "$template_made") s," \
+  "a prefix copied and booted $(seconds_between "$prefixed" "$booted") s)"
+echo "Windows executables: $(for exe in "${executables[@]}"; do printf '%s %s KB  ' "${exe##*/}" $(($(stat -c %s "$exe") / 1024)); done)"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures Windows check(s) failed"
+  exit 1
+fi
+echo "all Windows checks passed"
