@@ -73,7 +73,12 @@ std::string MakeBackup() {
     const std::string stamp = CompactIsoTime(platform::GetSystemTime());
     std::string backup;
     for (int number = 0;; ++number) {
-        backup = file + "." + stamp + (number == 0 ? "" : "-" + std::to_string(number)) + std::string(BackupEnd);
+        backup = file + "." + stamp;
+        if (number > 0) {
+            backup += '-';
+            backup += std::to_string(number);
+        }
+        backup += BackupEnd;
         try {
             platform::LinkOrCopy(file, backup);
             break;

@@ -20,7 +20,10 @@ void SendExtrasPageEnd() {
 
 std::string PageLink(std::string_view query, std::string_view text) {
     std::string link = "<a href=\"" + std::string(ExeUrl);
-    if (!query.empty()) link += "?" + cgi::HtmlEscape(query);
+    if (!query.empty()) {
+        link += '?';
+        link += cgi::HtmlEscape(query);
+    }
     return link + "\">" + cgi::HtmlEscape(text) + "</a>";
 }
 
