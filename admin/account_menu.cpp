@@ -52,19 +52,22 @@ bool HoldsIgnoringCase(std::string_view name, std::string_view part) {
     return false;
 }
 
-std::vector<std::string_view> PageOfNames(std::vector<std::string>& names, size_t page, size_t& first) {
-    const size_t pages = std::max<size_t>(1, (names.size() + AccountsPerPage - 1) / AccountsPerPage);
+std::vector<std::string_view> PageOfNames(const platform::ini::SectionNames& names, std::vector<uint32_t>& listed,
+                                          size_t page, size_t& first) {
+    const size_t pages = std::max<size_t>(1, (listed.size() + AccountsPerPage - 1) / AccountsPerPage);
     page = std::min(page, pages);
     first = (page - 1) * AccountsPerPage;
-    const size_t last = std::min(first + AccountsPerPage, names.size());
-    const auto before = [](const std::string& a, const std::string& b) { return ListedBefore(a, b); };
+    const size_t last = std::min(first + AccountsPerPage, listed.size());
+    const auto before = [&](uint32_t a, uint32_t b) { return ListedBefore(names[a], names[b]); };
     // Only the page's own names need their order: the others are only parted from them.
-    const auto begin = names.begin() + static_cast<std::ptrdiff_t>(first);
-    const auto end = names.begin() + static_cast<std::ptrdiff_t>(last);
-    if (begin != names.end()) std::nth_element(names.begin(), begin, names.end(), before);
-    if (end != names.end()) std::nth_element(begin, end, names.end(), before);
+    const auto begin = listed.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto end = listed.begin() + static_cast<std::ptrdiff_t>(last);
+    if (begin != listed.end()) std::nth_element(listed.begin(), begin, listed.end(), before);
+    if (end != listed.end()) std::nth_element(begin, end, listed.end(), before);
     std::sort(begin, end, before);
-    return std::vector<std::string_view>(begin, end);
+    std::vector<std::string_view> shown;
+    for (auto number = begin; number != end; ++number) shown.push_back(names[*number]);
+    return shown;
 }
 
 void SendAccountMenu() {
@@ -79,28 +82,37 @@ void SendAccountMenu() {
               cgi::HtmlEscape(find) + "\"> <INPUT TYPE=\"SUBMIT\" VALUE=\"Find\">");
     cgi::Send("</FORM>");
 
+    // The accounts' names, and the numbers of those that match: ordering a
+    // hundred thousand numbers costs far less than ordering as many strings.
+    const platform::ini::SectionNames sections = platform::GetProfileSectionNames(AccountFile());
     size_t total = 0;
-    std::vector<std::string> names;
-    platform::ForEachProfileSection(AccountFile(), [&](std::string_view section) {
-        if (!IsAccountSection(section)) return;
-        const std::string_view name = AccountNameOf(section);
-        if (name.empty()) return; // no link can name it
+    std::vector<uint32_t> listed;
+    if (find.empty()) listed.reserve(sections.Size());
+    for (size_t n = 0; n < sections.Size(); ++n) {
+        if (!IsAccountSection(sections[n])) continue;
+        const std::string_view name = AccountNameOf(sections[n]);
+        if (name.empty()) continue; // no link can name it
         ++total;
-        if (HoldsIgnoringCase(name, find)) names.emplace_back(name);
-    });
+        if (HoldsIgnoringCase(name, find)) listed.push_back(static_cast<uint32_t>(n));
+    }
 
     if (find.empty()) cgi::Send("<P>" + Accounts(total) + ".</P>");
-    else cgi::Send("<P>" + std::to_string(names.size()) + " of " + Accounts(total) + " have &quot;" + cgi::HtmlEscape(find) +
+    else cgi::Send("<P>" + std::to_string(listed.size()) + " of " + Accounts(total) + " have &quot;" + cgi::HtmlEscape(find) +
                    "&quot; in their name.</P>");
 
-    const size_t matches = names.size();
+    const size_t matches = listed.size();
     size_t first = 0;
-    const std::vector<std::string_view> shown = PageOfNames(names, page, first);
+    const std::vector<std::string_view> shown = PageOfNames(sections, listed, page, first);
     if (matches > AccountsPerPage)
         cgi::Send("Accounts " + std::to_string(first + 1) + " to " + std::to_string(first + shown.size()) + " of " +
                   std::to_string(matches) + ":<BR>");
     if (!shown.empty()) cgi::Send("Edit a user:<BR>");
-    for (const std::string_view name : shown) cgi::Send(PageLink(AccountQuery("edit", name), name) + "<BR>");
+    // Every listed section's name starts with "USER=" (in one case or another),
+    // so the sections' order is that of the accounts' names.
+    for (const std::string_view section : shown) {
+        const std::string_view name = AccountNameOf(section);
+        cgi::Send(PageLink(AccountQuery("edit", name), name) + "<BR>");
+    }
 
     if (matches > AccountsPerPage) {
         const size_t current = first / AccountsPerPage + 1;

@@ -4,7 +4,10 @@
 // the previous and next pages (page=, from 1).
 #pragma once
 
+#include "platform/profile_headers.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +25,10 @@ bool ListedBefore(std::string_view a, std::string_view b);
 // True when `name` holds `part`, the ASCII letters compared without regard to case.
 bool HoldsIgnoringCase(std::string_view name, std::string_view part);
 
-// The names on page `page` (from 1; one past the last gives the last page,
-// as does any page past it) of `names`, in menu order; reorders `names`.
-// `first` is set to the position (from 0) of the page's first name.
-std::vector<std::string_view> PageOfNames(std::vector<std::string>& names, size_t page, size_t& first);
+// The names on page `page` (from 1; any page past the last gives the last
+// page) of the names `listed` (numbers of `names`), in menu order; reorders
+// `listed`. `first` is set to the position (from 0) of the page's first name.
+std::vector<std::string_view> PageOfNames(const platform::ini::SectionNames& names, std::vector<uint32_t>& listed,
+                                          size_t page, size_t& first);
 
 } // namespace admin

@@ -220,8 +220,8 @@ platform::ProfileKeys EditedKeys(const ini::Document& current, const ini::Sectio
     return keys;
 }
 
-// The first look, without the lock: a change that would be refused is
-// refused before the password program is made to wait for nothing.
+// The first look, without the lock, for a change with a password: one that
+// would be refused is refused before the password program runs for nothing.
 Judgement Foresee(const Submission& s, Kind kind) {
     const std::optional<platform::ProfileSectionCopy> copy =
         platform::GetProfileSection(AccountSection(s.Record.UserName), AccountFile());
@@ -236,7 +236,9 @@ void SaveAccount(Kind kind) {
     const Submission s = FetchSubmission();
     if (kind == Kind::Edit) RefuseForgedIdentity(s);
     if (std::vector<std::string> mistakes = MistakesOf(s); !mistakes.empty()) return SendFormAgain(s, kind, std::move(mistakes));
-    if (const Judgement foreseen = Foresee(s, kind); foreseen.verdict != Verdict::Proceed) return SendRefusal(s, kind, foreseen);
+    if (!s.Record.Values[PasswordKey].empty())
+        if (const Judgement foreseen = Foresee(s, kind); foreseen.verdict != Verdict::Proceed)
+            return SendRefusal(s, kind, foreseen);
 
     Judgement judgement;
     std::optional<AccountChange> change;

@@ -4,6 +4,7 @@
 #include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "platform/profile_document.h"
+#include "platform/profile_headers.h"
 #include "platform/profile_testing.h"
 #include "platform/std_io.h"
 
@@ -406,16 +407,40 @@ std::optional<ProfileSectionCopy> GetProfileSection(std::string_view section, st
     }
 }
 
-void ForEachProfileSection(std::string_view file, const std::function<void(std::string_view)>& visit) {
+ini::SectionNames GetProfileSectionNames(std::string_view file) {
     try {
-        const ini::Document* document = DocumentForReading(MapPath(file));
-        if (document == nullptr) Raise(ERR_FILE_NOT_FOUND);
-        const std::vector<ini::Section>& sections = document->Sections();
-        for (size_t n = 1; n < sections.size(); ++n) {
-            const ini::Section& section = sections[n];
-            // A later section of a name already seen is one no read or write addresses.
-            if (document->FindSection(section.name) == &section) visit(section.name);
+        // The names alone need no parsed copy of the file: it is read in
+        // blocks, unless a current copy is at hand already.
+        const std::string path = MapPath(file);
+        const auto cached = std::find_if(cache.begin(), cache.end(), [&](const CachedFile& entry) { return entry.path == path; });
+        if (cached != cache.end()) {
+            const ini::Document* document = DocumentForReading(path);
+            if (document == nullptr) Raise(ERR_FILE_NOT_FOUND);
+            ini::SectionNames names;
+            const std::vector<ini::Section>& sections = document->Sections();
+            for (size_t n = 1; n < sections.size(); ++n) names.Add(sections[n].name);
+            return names;
         }
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (fd.Get() < 0) RaiseFromErrno(errno);
+        struct stat info {};
+        if (::fstat(fd.Get(), &info) != 0) RaiseFromErrno(errno);
+        if (!S_ISREG(info.st_mode)) Raise(ERR_PATH_FILE_ACCESS);
+        class FileSource final : public ini::ByteSource {
+        public:
+            explicit FileSource(int descriptor) : fd_(descriptor) {}
+            size_t Read(char* buffer, size_t capacity) override {
+                for (;;) {
+                    const ssize_t got = ::read(fd_, buffer, capacity);
+                    if (got >= 0) return static_cast<size_t>(got);
+                    if (errno != EINTR) RaiseFromErrno(errno);
+                }
+            }
+
+        private:
+            int fd_;
+        } source(fd.Get());
+        return ini::ScanSectionNames(source, static_cast<uint64_t>(info.st_size));
     } catch (const std::bad_alloc&) {
         Raise(ERR_OUT_OF_MEMORY);
     }

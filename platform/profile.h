@@ -7,6 +7,8 @@
 // concurrent writers do not lose each other's changes.
 #pragma once
 
+#include "platform/profile_headers.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -78,10 +80,10 @@ struct ProfileSectionCopy {
 // exists but cannot be read.
 std::optional<ProfileSectionCopy> GetProfileSection(std::string_view section, std::string_view file);
 
-// Calls `visit` with the name of every section of the file in file order,
-// each name once (at its first section), the part above the first header left
-// out. The names are valid during the call only. Raises ERR_FILE_NOT_FOUND
-// when there is no file, the file system's failure when it cannot be read.
-void ForEachProfileSection(std::string_view file, const std::function<void(std::string_view name)>& visit);
+// The names of the sections of the file in file order, each name once (at
+// its first section), the part above the first header left out. Raises
+// ERR_FILE_NOT_FOUND when there is no file, the file system's failure when it
+// cannot be read. The file is read in blocks, not held.
+ini::SectionNames GetProfileSectionNames(std::string_view file);
 
 } // namespace platform

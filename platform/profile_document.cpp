@@ -101,8 +101,6 @@ bool IsWritable(std::string_view section, std::string_view key, std::string_view
     return true;
 }
 
-namespace {
-
 uint64_t FoldedHash(std::string_view text) {
     uint64_t hash = 14695981039346656037ULL; // FNV-1a
     for (char c : text) {
@@ -111,8 +109,6 @@ uint64_t FoldedHash(std::string_view text) {
     }
     return hash;
 }
-
-} // namespace
 
 Document::Document(std::string bytes) : bytes_(std::move(bytes)) {
     const char* data = bytes_.data();

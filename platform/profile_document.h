@@ -23,6 +23,8 @@ std::string_view StripBlanks(std::string_view text);
 std::string_view StripLeadingBlanks(std::string_view text);
 // Equality without regard to the case of the ASCII letters A to Z.
 bool EqualsFolded(std::string_view a, std::string_view b);
+// A hash that agrees with EqualsFolded (64-bit FNV-1a of the folded bytes).
+uint64_t FoldedHash(std::string_view text);
 
 // What a read answers for a stored value: an outer pair of the same quote removed.
 std::string_view Unquote(std::string_view value);

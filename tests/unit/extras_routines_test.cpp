@@ -102,21 +102,25 @@ TEST(AccountMenu, OrdersNamesWithoutRegardToCaseAndFindsTextTheSameWay) {
 TEST(AccountMenu, APageHoldsItsFiveHundredNamesInOrderWhateverTheOrderBefore) {
     std::vector<std::string> sorted;
     for (int n = 0; n < 1234; ++n) sorted.push_back("n" + std::to_string(10000 + n));
-    std::vector<std::string> names = sorted;
-    std::shuffle(names.begin(), names.end(), std::mt19937(1));
+    std::vector<std::string> shuffled = sorted;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(1));
+    platform::ini::SectionNames names;
+    for (const std::string& name : shuffled) names.Add(name);
     const struct {
         size_t page, first, count;
     } cases[] = {{1, 0, 500}, {2, 500, 500}, {3, 1000, 234}, {4, 1000, 234}, {1000000, 1000, 234}};
     for (const auto& c : cases) {
+        std::vector<uint32_t> listed(names.Size());
+        for (uint32_t n = 0; n < listed.size(); ++n) listed[n] = n;
         size_t first = 99;
-        const std::vector<std::string_view> page = admin::PageOfNames(names, c.page, first);
+        const std::vector<std::string_view> page = admin::PageOfNames(names, listed, c.page, first);
         EXPECT_EQ(first, c.first) << c.page;
         ASSERT_EQ(page.size(), c.count) << c.page;
         for (size_t n = 0; n < page.size(); ++n) ASSERT_EQ(page[n], sorted[c.first + n]) << c.page;
     }
-    std::vector<std::string> none;
+    std::vector<uint32_t> none;
     size_t first = 99;
-    EXPECT_TRUE(admin::PageOfNames(none, 3, first).empty());
+    EXPECT_TRUE(admin::PageOfNames(names, none, 3, first).empty());
     EXPECT_EQ(first, 0u);
 }
 

@@ -193,11 +193,17 @@ TEST_F(ProfileChange, ASectionIsCopiedAsItsBytesAndSectionsAreNamedOnceInFileOrd
     EXPECT_FALSE(platform::GetProfileSection("", kFile).has_value());
     EXPECT_FALSE(platform::GetProfileSection("a", "c:\\ftp\\missing.ini").has_value());
 
-    std::vector<std::string> names;
-    platform::ForEachProfileSection(kFile, [&](std::string_view name) { names.emplace_back(name); });
-    EXPECT_EQ(names, (std::vector<std::string>{"b", "A", "c"}));
-    EXPECT_EQ(FailureOf([] { platform::ForEachProfileSection("c:\\ftp\\missing.ini", [](std::string_view) {}); }).number,
-              platform::ERR_FILE_NOT_FOUND);
+    // Read in blocks, and from the copy a read has parsed.
+    for (const bool parsed : {false, true}) {
+        if (parsed) platform::GetPrivateProfileStringA("a", "k", "", 128, kFile);
+        else platform::profile_testing::ForgetCache();
+        const platform::ini::SectionNames names = platform::GetProfileSectionNames(kFile);
+        ASSERT_EQ(names.Size(), 3u) << parsed;
+        EXPECT_EQ(names[0], "b");
+        EXPECT_EQ(names[1], "A");
+        EXPECT_EQ(names[2], "c");
+    }
+    EXPECT_EQ(FailureOf([] { platform::GetProfileSectionNames("c:\\ftp\\missing.ini"); }).number, platform::ERR_FILE_NOT_FOUND);
 }
 
 } // namespace
