@@ -205,14 +205,15 @@ echo "== 2. a full disk and a read-only account folder"
 post_update() { curl -s --max-time 60 -u "$SERVER_USER:$SERVER_PASSWORD" -H "Origin: $SERVER_URL" --data-raw "$(form_body "$1" "$2" "pw-$2")" "$exe"; }
 error_page() { grep -q '<h1>Error in ' <<<"$1" && grep -q '<b>Error info:</b>' <<<"$1"; }
 
-# mount_tmpfs SIZE: mounts a tmpfs over the account folder holding what it held; false when impossible.
+# mount_tmpfs SIZE: mounts a tmpfs over the account folder holding its account
+# file (not the backups the burst left, which would not fit); false when impossible.
 mount_tmpfs() {
   rm -rf "$work/ftp.saved"
-  cp -a "$ftp" "$work/ftp.saved"
+  cp -a "$accounts" "$work/ftp.saved"
   mount -t tmpfs -o "size=$1,mode=0755,uid=$(stat -c %u "$ftp"),gid=$(stat -c %g "$ftp")" morvane-stress "$ftp" \
     2>"$work/mount.err" || return 1
   mounted+=("$ftp")
-  cp -a "$work/ftp.saved/." "$ftp/"
+  cp -a "$work/ftp.saved" "$accounts"
 }
 unmount_tmpfs() { umount "$ftp"; mounted=(); }
 
@@ -418,7 +419,7 @@ for round in $(seq 1 $contest_rounds); do
   printf '[USER=%s]\r\nGroup=before\r\n' "$name" >>"$accounts"
   edit_page=$(get "edit=$name")
   delete_page=$(get "delete=$name")
-  lines_before=$(cat "$exchange/audit.log" 2>/dev/null | wc -l)
+  lines_before=$( { cat "$exchange/audit.log" 2>/dev/null || true; } | wc -l)
   posts=()
   for n in $(seq 1 8); do
     body="$(hidden_fields "$edit_page")&$choices&Group=edit$n"
