@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace admin_testing {
@@ -54,6 +55,18 @@ inline const std::string kStubProgram =
     "/usr/bin/stat -c %a clear.txt > clear-mode\n"
     "printf 'HASHED:%s\\r\\n' \"$p\" > encrypt.partial\n"
     "/bin/mv encrypt.partial encrypt.txt\n";
+
+// The text of an attribute value as the browser reads it.
+inline std::string HtmlUnescaped(std::string value) {
+    for (const auto& [entity, text] : {std::pair<std::string, std::string>{"&lt;", "<"},
+                                       {"&gt;", ">"},
+                                       {"&quot;", "\""},
+                                       {"&amp;", "&"}}) {
+        for (size_t p = value.find(entity); p != std::string::npos; p = value.find(entity, p + text.size()))
+            value.replace(p, entity.size(), text);
+    }
+    return value;
+}
 
 // Every byte but letters and digits as %XX, as a browser may encode a form.
 inline std::string UrlEncode(const std::string& text) {

@@ -320,15 +320,7 @@ std::string InputValue(const std::string& page, const std::string& field) {
     const size_t at = page.find(marker);
     if (at == std::string::npos) throw std::invalid_argument("no input " + field);
     const size_t start = at + marker.size();
-    std::string value = page.substr(start, page.find('"', start) - start);
-    for (const auto& [entity, text] : {std::pair<std::string, std::string>{"&lt;", "<"},
-                                       {"&gt;", ">"},
-                                       {"&quot;", "\""},
-                                       {"&amp;", "&"}}) {
-        for (size_t p = value.find(entity); p != std::string::npos; p = value.find(entity, p + text.size()))
-            value.replace(p, entity.size(), text);
-    }
-    return value;
+    return admin_testing::HtmlUnescaped(page.substr(start, page.find('"', start) - start));
 }
 
 TEST(AdminUpdate, SavingAnUnchangedEditFormChangesNothing) {

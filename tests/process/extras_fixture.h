@@ -17,18 +17,6 @@ namespace extras_testing {
 
 using admin_testing::DataFolder;
 
-// The text of an attribute value as the browser reads it.
-inline std::string Unescaped(std::string value) {
-    for (const auto& [entity, text] : {std::pair<std::string, std::string>{"&lt;", "<"},
-                                       {"&gt;", ">"},
-                                       {"&quot;", "\""},
-                                       {"&amp;", "&"}}) {
-        for (size_t p = value.find(entity); p != std::string::npos; p = value.find(entity, p + text.size()))
-            value.replace(p, entity.size(), text);
-    }
-    return value;
-}
-
 // The fields of the first form of a page that posts, in page order, as a
 // browser submits them untouched: hidden and text inputs with their values,
 // password inputs empty, each choice with its chosen option (else its first).
@@ -44,17 +32,17 @@ public:
         for (std::sregex_iterator it(form.begin(), form.end(), field), end; it != end; ++it) {
             const std::smatch& m = *it;
             if (m[1].matched) {
-                fields_.emplace_back(Unescaped(m[2]), m[1] == "password" ? "" : Unescaped(m[3]));
+                fields_.emplace_back(admin_testing::HtmlUnescaped(m[2]), m[1] == "password" ? "" : admin_testing::HtmlUnescaped(m[3]));
                 continue;
             }
             const std::string options = m[5];
             std::string chosen;
             bool first = true;
             for (std::sregex_iterator o(options.begin(), options.end(), option), none; o != none; ++o) {
-                if (first || (*o)[2].matched) chosen = Unescaped((*o)[1]);
+                if (first || (*o)[2].matched) chosen = admin_testing::HtmlUnescaped((*o)[1]);
                 first = false;
             }
-            fields_.emplace_back(Unescaped(m[4]), chosen);
+            fields_.emplace_back(admin_testing::HtmlUnescaped(m[4]), chosen);
         }
     }
 

@@ -20,15 +20,6 @@ protected:
     }
 };
 
-int32_t FailureNumber(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const platform::Failure& failure) {
-        return failure.number;
-    }
-    return 0;
-}
-
 TEST_F(KeptFiles, AppendsGoAtTheEndOfAFileMadeForItsOwnerAndGroup) {
     const mode_t mask = ::umask(022);
     platform::AppendDurably("c:\\ftp\\log.txt", "one\r\n");
@@ -37,8 +28,8 @@ TEST_F(KeptFiles, AppendsGoAtTheEndOfAFileMadeForItsOwnerAndGroup) {
     EXPECT_EQ(Get(Disk("log.txt")), "one\r\ntwo\r\n");
     EXPECT_EQ(Info(Disk("log.txt")).st_mode & 07777, 0640u);
     std::filesystem::create_directory(Disk("folder"));
-    EXPECT_NE(FailureNumber([] { platform::AppendDurably("c:\\ftp\\folder", "x"); }), 0);
-    EXPECT_EQ(FailureNumber([] { platform::AppendDurably("c:\\nofolder\\log.txt", "x"); }), platform::ERR_PATH_NOT_FOUND);
+    EXPECT_NE(FailureOf([] { platform::AppendDurably("c:\\ftp\\folder", "x"); }).number, 0);
+    EXPECT_EQ(FailureOf([] { platform::AppendDurably("c:\\nofolder\\log.txt", "x"); }).number, platform::ERR_PATH_NOT_FOUND);
 }
 
 TEST_F(KeptFiles, ASecondNameIsAHardLinkAndNeverReplacesAFile) {
@@ -46,9 +37,9 @@ TEST_F(KeptFiles, ASecondNameIsAHardLinkAndNeverReplacesAFile) {
     platform::LinkOrCopy("c:\\ftp\\a.ini", "c:\\ftp\\a.ini.1.bak");
     EXPECT_EQ(Info(Disk("a.ini.1.bak")).st_ino, Info(Disk("a.ini")).st_ino);
     Put(Disk("taken"), "keep");
-    EXPECT_EQ(FailureNumber([] { platform::LinkOrCopy("c:\\ftp\\a.ini", "c:\\ftp\\taken"); }), platform::ERR_FILE_EXISTS);
+    EXPECT_EQ(FailureOf([] { platform::LinkOrCopy("c:\\ftp\\a.ini", "c:\\ftp\\taken"); }).number, platform::ERR_FILE_EXISTS);
     EXPECT_EQ(Get(Disk("taken")), "keep");
-    EXPECT_EQ(FailureNumber([] { platform::LinkOrCopy("c:\\ftp\\none.ini", "c:\\ftp\\none.bak"); }),
+    EXPECT_EQ(FailureOf([] { platform::LinkOrCopy("c:\\ftp\\none.ini", "c:\\ftp\\none.bak"); }).number,
               platform::ERR_FILE_NOT_FOUND);
     EXPECT_FALSE(std::filesystem::exists(Disk("none.bak")));
     // Through a link to the file, the file itself gets the name.
@@ -64,7 +55,7 @@ TEST_F(KeptFiles, RenamesReplaceAndListingsNameWhatIsThere) {
     platform::RenameReplacing("c:\\ftp\\log", "c:\\ftp\\log.1");
     EXPECT_EQ(Get(Disk("log.1")), "newer");
     EXPECT_FALSE(std::filesystem::exists(Disk("log")));
-    EXPECT_EQ(FailureNumber([] { platform::RenameReplacing("c:\\ftp\\log", "c:\\ftp\\log.2"); }), platform::ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(FailureOf([] { platform::RenameReplacing("c:\\ftp\\log", "c:\\ftp\\log.2"); }).number, platform::ERR_FILE_NOT_FOUND);
     std::vector<std::string> names = platform::FolderNames("c:\\ftp");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, std::vector<std::string>{"log.1"});

@@ -24,15 +24,6 @@ protected:
     }
 };
 
-platform::Failure FailureOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const platform::Failure& failure) {
-        return failure;
-    }
-    return platform::Failure(0, "no failure");
-}
-
 TEST_F(ProfileChange, DeletionRemovesTheHeaderAndEveryLineUpToTheNextHeader) {
     const struct {
         const char* what;
