@@ -81,7 +81,12 @@ public:
             return encoded;
         };
         std::string body;
-        for (const auto& [name, value] : fields_) body += (body.empty() ? "" : "&") + encode(name) + "=" + encode(value);
+        for (const auto& [name, value] : fields_) {
+            if (!body.empty()) body += '&';
+            body += encode(name);
+            body += '=';
+            body += encode(value);
+        }
         return body;
     }
 

@@ -176,7 +176,7 @@ TEST(ExtrasMenu, ShowsFiveHundredAPageWithLinksToThePreviousAndNext) {
         const std::string page = data.Get(c.query).out;
         EXPECT_EQ(ListedNames(page), slice(c.from, c.to)) << c.query;
         if (c.to - c.from == 500 || c.from >= 500) {
-            EXPECT_TRUE(Holds(page, "Accounts " + std::to_string(c.from + 1) + " to " + std::to_string(c.to) + " of 1203:<BR>"))
+            EXPECT_TRUE(Holds(page, std::string("Accounts ") + std::to_string(c.from + 1) + " to " + std::to_string(c.to) + " of 1203:<BR>"))
                 << c.query;
         }
         EXPECT_TRUE(c.links.empty() ? !Holds(page, " 500</a>") : Holds(page, c.links + "\r\n" + kMenuEnd)) << c.query << page;

@@ -178,7 +178,7 @@ TEST(ExtrasEdit, OfChangesMadeFromTheSameFormAtOnceExactlyOneIsWritten) {
     for (int n = 0; n < kEdits; ++n)
         posts.emplace_back([&, n] {
             PostedForm mine = form;
-            mine.Set("Group", "g" + std::to_string(n)).Set("Password", "pw").Set("PasswordAgain", "pw");
+            mine.Set("Group", std::string("g") + std::to_string(n)).Set("Password", "pw").Set("PasswordAgain", "pw");
             pages[static_cast<size_t>(n)] = data.Submit(mine);
         });
     posts.emplace_back([&] { pages[kEdits] = data.Submit(FormAt(data, "delete=ivy")); });
@@ -339,7 +339,7 @@ TEST(ExtrasBackups, EachChangeKeepsTheFileItReplacedAndOnlyTheNewestAreKept) {
     for (int n = 1; n <= 5; ++n) {
         replaced.push_back(Inode(data.AccountFilePath()));
         PostedForm form = FormAt(data, "edit=bob");
-        form.Set("Group", "g" + std::to_string(n));
+        form.Set("Group", std::string("g") + std::to_string(n));
         ASSERT_TRUE(Holds(data.Submit(form), "was changed: Group.")) << n;
     }
     const std::vector<std::string> backups = Backups(data);
@@ -397,7 +397,7 @@ TEST(ExtrasAudit, TheLogIsRotatedAtTenMegabytesKeepingFiveOlderFiles) {
         ExtrasData data("[USER=bob]\r\nGroup=g\r\n");
         const std::string log = AuditLogPath(data);
         WriteTextFile(log, std::string(10 * 1024 * 1024 - (full ? 0 : 1), 'x'));
-        for (int n = 1; n <= 5; ++n) WriteTextFile(log + "." + std::to_string(n), "older " + std::to_string(n));
+        for (int n = 1; n <= 5; ++n) WriteTextFile(log + "." + std::to_string(n), std::string("older ") + std::to_string(n));
         PostedForm form = FormAt(data, "edit=bob");
         form.Set("Group", "new");
         ASSERT_TRUE(Holds(data.Submit(form), "was changed")) << full;
@@ -405,11 +405,11 @@ TEST(ExtrasAudit, TheLogIsRotatedAtTenMegabytesKeepingFiveOlderFiles) {
         if (full) {
             EXPECT_TRUE(now.ends_with("\tedit\tbob\tGroup\r\n") && now.find('x') == std::string::npos);
             EXPECT_EQ(ReadTextFile(log + ".1").size(), 10u * 1024 * 1024);
-            for (int n = 2; n <= 5; ++n) EXPECT_EQ(ReadTextFile(log + "." + std::to_string(n)), "older " + std::to_string(n - 1));
+            for (int n = 2; n <= 5; ++n) EXPECT_EQ(ReadTextFile(log + "." + std::to_string(n)), std::string("older ") + std::to_string(n - 1));
         } else {
             const std::string appended = now.substr(10 * 1024 * 1024 - 1);
             EXPECT_TRUE(std::regex_match(appended, std::regex("[^x\r\n]*\tedit\tbob\tGroup\r\n"))) << appended;
-            for (int n = 1; n <= 5; ++n) EXPECT_EQ(ReadTextFile(log + "." + std::to_string(n)), "older " + std::to_string(n));
+            for (int n = 1; n <= 5; ++n) EXPECT_EQ(ReadTextFile(log + "." + std::to_string(n)), std::string("older ") + std::to_string(n));
         }
         EXPECT_FALSE(FileExists(log + ".6"));
     }
@@ -435,13 +435,17 @@ TEST(ExtrasAudit, NoValueCanMakeALineOrAFieldOfItsOwn) {
 TEST(ExtrasHistory, ShowsTheNewestTwoHundredChangesNewestFirst) {
     ExtrasData data("[USER=bob]\r\n");
     EXPECT_TRUE(Holds(data.Get("view=history").out, "<P>No change has been recorded yet.</P>"));
-    const auto line = [](const std::string& account) {
-        return "2026-12-01T10:00:00Z\tadmin\t127.0.0.1\tedit\t" + account + "\tGroup\r\n";
+    // The line of a change of account `letter` & `number`.
+    const auto line = [](char letter, int number) {
+        std::string text = "2026-12-01T10:00:00Z\tadmin\t127.0.0.1\tedit\t";
+        text += letter;
+        text += std::to_string(number);
+        return text + "\tGroup\r\n";
     };
     std::string newer;
-    for (int n = 1; n <= 150; ++n) newer += line("n" + std::to_string(n)) + (n == 75 ? "not an entry\r\n" : "");
+    for (int n = 1; n <= 150; ++n) newer += line('n', n) + (n == 75 ? "not an entry\r\n" : "");
     std::string older;
-    for (int n = 1; n <= 100; ++n) older += line("o" + std::to_string(n));
+    for (int n = 1; n <= 100; ++n) older += line('o', n);
     WriteTextFile(AuditLogPath(data), newer);
     WriteTextFile(AuditLogPath(data) + ".1", older);
     const std::string page = data.Get("view=history").out;

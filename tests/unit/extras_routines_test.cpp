@@ -101,7 +101,10 @@ TEST(AccountMenu, OrdersNamesWithoutRegardToCaseAndFindsTextTheSameWay) {
 
 TEST(AccountMenu, APageHoldsItsFiveHundredNamesInOrderWhateverTheOrderBefore) {
     std::vector<std::string> sorted;
-    for (int n = 0; n < 1234; ++n) sorted.push_back("n" + std::to_string(10000 + n));
+    for (int n = 0; n < 1234; ++n) {
+        sorted.emplace_back("n");
+        sorted.back() += std::to_string(10000 + n);
+    }
     std::vector<std::string> shuffled = sorted;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(1));
     platform::ini::SectionNames names;

@@ -52,7 +52,7 @@ TEST_F(ProfileChange, DeletionRemovesTheHeaderAndEveryLineUpToTheNextHeader) {
     };
     int number = 0;
     for (const auto& c : cases) {
-        const std::string name = "case" + std::to_string(++number) + ".ini";
+        const std::string name = std::string("case") + std::to_string(++number) + ".ini";
         Put(Disk(name), c.before);
         EXPECT_TRUE(platform::DeleteProfileSection(c.section, "c:\\ftp\\" + name)) << c.what;
         EXPECT_EQ(Get(Disk(name)), c.after) << c.what;
