@@ -8,9 +8,8 @@
 #include "cgi/request.h"
 #include "cgi/text.h"
 #include "platform/errors.h"
+#include "platform/password_hash.h"
 #include "platform/profile.h"
-
-#include <crypt.h>
 
 namespace admin {
 namespace {
@@ -75,7 +74,7 @@ void RefuseUnsafeRecord(const AccountRecord& record) {
                        " holds a line break or a NUL character; the account file was not changed");
     // libcrypt hashes no longer passphrase, so the password program would
     // refuse it and the update would only fail after the whole wait.
-    constexpr size_t longestPassword = CRYPT_MAX_PASSPHRASE_SIZE - 1;
+    const size_t longestPassword = platform::LongestPassword();
     if (record.Values[PasswordKey].size() > longestPassword)
         Refuse(platform::ERR_INVALID_ARGUMENT, "The password is longer than " + std::to_string(longestPassword) +
                                                    " characters; the account file was not changed");

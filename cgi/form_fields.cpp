@@ -3,14 +3,12 @@
 #include "cgi/error_page.h"
 #include "cgi/request.h"
 #include "cgi/text.h"
-
-#include <unistd.h>
+#include "platform/random.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -26,15 +24,7 @@ constexpr size_t kReadChunk = 1 << 16;
 // that names chosen to share their low hash bits (and so one run of slots)
 // cannot make storing fields quadratic.
 size_t Scatter(size_t hash) {
-    static const uint64_t seed = [] {
-        // getentropy is one system call; std::random_device first probes the
-        // processor (cpuid, rdrand), which under a hypervisor costs a
-        // request-sized 10 microseconds or more.
-        uint64_t value = 0;
-        if (::getentropy(&value, sizeof value) == 0) return value;
-        std::random_device source;
-        return (static_cast<uint64_t>(source()) << 32) ^ source();
-    }();
+    static const uint64_t seed = platform::RandomSeed();
     uint64_t x = static_cast<uint64_t>(hash) ^ seed;
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdULL;

@@ -14,12 +14,12 @@
 namespace cgi {
 
 void ShowInteractiveNotice() {
-    platform::MessageBox("This is a CGI program for the Web Server.", "CGI", platform::MB_ICONSTOP | platform::MB_OK);
+    platform::ShowMessageBox("This is a CGI program for the Web Server.", "CGI", platform::MessageIcon::Stop);
 }
 
 void Initialize() {
-    StdIn = platform::GetStdHandle(platform::STD_INPUT_HANDLE);
-    StdOut = platform::GetStdHandle(platform::STD_OUTPUT_HANDLE);
+    StdIn = platform::GetStdHandle(platform::StdStream::Input);
+    StdOut = platform::GetStdHandle(platform::StdStream::Output);
     Guarded("Initialize", [] {
         Request = RequestRecord{};
         AcceptTypes.Clear();

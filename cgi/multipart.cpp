@@ -8,7 +8,7 @@
 #include "platform/errors.h"
 #include "platform/file_slots.h"
 #include "platform/file_system.h"
-#include "platform/termination.h"
+#include "platform/temporary_files.h"
 
 #include <limits>
 
@@ -56,9 +56,7 @@ int16_t Position(int32_t position) { return static_cast<int16_t>(position); }
 
 void DeleteQuietly(const std::string& path) {
     try {
-        const platform::TerminationHeld held;
-        platform::Kill(path);
-        platform::ForgetOnTermination(path);
+        platform::KillTemporary(path);
     } catch (const platform::Failure&) {
     } catch (const std::bad_alloc&) {
     }
@@ -102,10 +100,8 @@ void MakeTempFile() {
         // whoever made it, is never opened, and the counter moves on.
         for (;;) {
             std::string candidate = TempDir + "\\uldr" + std::to_string(TempCounter) + ".tmp";
-            const platform::TerminationHeld held; // made and registered in one step
-            std::string madeAt;
             try {
-                madeAt = platform::OpenNewForBinary(TempFileNo, candidate);
+                platform::OpenNewTemporary(TempFileNo, candidate);
             } catch (const platform::Failure& failure) {
                 if (failure.number != platform::ERR_FILE_EXISTS) throw;
                 if (TempCounter == std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
@@ -113,7 +109,6 @@ void MakeTempFile() {
                 continue;
             }
             unrecordedUpload = candidate;
-            platform::RemoveOnTermination(candidate, std::move(madeAt));
             TempPath = std::move(candidate);
             break;
         }

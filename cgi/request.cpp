@@ -11,8 +11,8 @@ namespace cgi {
 
 RequestRecord Request;
 CountedTable<NameValue> ExtraHeaders;
-platform::Handle StdIn = -1;
-platform::Handle StdOut = -1;
+platform::Handle StdIn = platform::NoHandle;
+platform::Handle StdOut = platform::NoHandle;
 
 namespace {
 

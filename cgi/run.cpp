@@ -10,7 +10,7 @@
 #include "platform/environment.h"
 #include "platform/file_slots.h"
 #include "platform/file_system.h"
-#include "platform/termination.h"
+#include "platform/temporary_files.h"
 
 namespace cgi {
 namespace {
@@ -21,9 +21,7 @@ void DeleteTemporaryFiles() {
         const FileField& file = FileFields[FileCount()];
         if (!file.ClientFileName.empty()) {
             ErrorFunction = "main - delete file " + HtmlEscape(file.TempPath) + "<br>";
-            const platform::TerminationHeld held;
-            platform::Kill(file.TempPath);
-            platform::ForgetOnTermination(file.TempPath);
+            platform::KillTemporary(file.TempPath);
         }
         FileFields.RemoveLast();
     }

@@ -5,6 +5,7 @@
 #include "cgi/multipart.h"
 #include "cgi/output.h"
 #include "cgi/request.h"
+#include "platform/linux/descriptors.h"
 #include "platform/std_io.h"
 
 #include <fcntl.h>
@@ -22,6 +23,8 @@ namespace fuzzing {
 MemoryFile::MemoryFile(const char* name) : fd_(::memfd_create(name, 0)) {
     Check(fd_ >= 0, "memfd_create");
 }
+
+platform::Handle MemoryFile::handle() const { return platform::linux_io::HandleOf(fd_); }
 
 void MemoryFile::Reset() const {
     Check(::ftruncate(fd_, 0) == 0, "ftruncate");
@@ -78,8 +81,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 
 void StartRun(const MemoryFile& out) {
     out.Reset();
-    platform::SetStdHandle(platform::STD_OUTPUT_HANDLE, out.fd());
-    cgi::StdOut = out.fd();
+    platform::SetStdHandle(platform::StdStream::Output, out.handle());
+    cgi::StdOut = out.handle();
     cgi::ResetErrorContext();
     cgi::ClearFormFields();
     cgi::FileFields.Clear();

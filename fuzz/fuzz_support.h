@@ -2,6 +2,8 @@
 // standard handles, the reset between runs, and checks on the error page.
 #pragma once
 
+#include "platform/std_io.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,6 +17,7 @@ class MemoryFile {
 public:
     explicit MemoryFile(const char* name);
     int fd() const { return fd_; }
+    platform::Handle handle() const;
     // Empties the file and rewinds it.
     void Reset() const;
     // Empties the file, writes `content` and rewinds, ready to be read.

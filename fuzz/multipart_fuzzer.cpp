@@ -145,9 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzzing::StartRun(Output());
     Input().Fill(body);
-    platform::SetStdHandle(platform::STD_INPUT_HANDLE, Input().fd());
+    platform::SetStdHandle(platform::StdStream::Input, Input().handle());
     platform::SetReadSizeCap(cap);
-    cgi::StdIn = Input().fd();
+    cgi::StdIn = Input().handle();
     cgi::Request.RequestMethod = "POST";
     cgi::Request.ContentType = "multipart/form-data; boundary=" + std::string(boundary);
     cgi::Request.ContentLength = length;

@@ -202,11 +202,11 @@ void FuzzUrlEncoded(uint8_t capByte, uint8_t lengthByte, uint8_t deltaByte, std:
     const Expected expected = ReferenceParse(arrives);
 
     Input().Fill(body);
-    platform::SetStdHandle(platform::STD_INPUT_HANDLE, Input().fd());
+    platform::SetStdHandle(platform::StdStream::Input, Input().handle());
     platform::SetReadSizeCap(cap);
     fuzzing::StartRun(Output());
     const std::string label = RunCatching([&] {
-        cgi::StdIn = platform::GetStdHandle(platform::STD_INPUT_HANDLE);
+        cgi::StdIn = platform::GetStdHandle(platform::StdStream::Input);
         cgi::Request.ContentLength = length;
         cgi::GetURLEncodedInut();
     });

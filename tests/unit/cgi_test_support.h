@@ -10,6 +10,7 @@
 #include "cgi/output.h"
 #include "cgi/request.h"
 #include "platform/file_slots.h"
+#include "platform/linux/descriptors.h"
 #include "platform/std_io.h"
 #include "tests/support/error_page.h"
 #include "tests/support/scoped_drives.h"
@@ -30,7 +31,7 @@ namespace cgi_test {
 class MemoryFile {
 public:
     explicit MemoryFile(const std::string& content = "") : fd_(::memfd_create("morvane-test", MFD_CLOEXEC)) {
-        if (!platform::WriteFully(fd_, content.data(), content.size())) ADD_FAILURE() << "cannot fill memory file";
+        if (!platform::linux_io::WriteFully(fd_, content.data(), content.size())) ADD_FAILURE() << "cannot fill memory file";
         ::lseek(fd_, 0, SEEK_SET);
     }
     ~MemoryFile() { ::close(fd_); }
@@ -38,6 +39,7 @@ public:
     MemoryFile& operator=(const MemoryFile&) = delete;
 
     int fd() const { return fd_; }
+    platform::Handle handle() const { return platform::linux_io::HandleOf(fd_); }
 
     std::string Content() const {
         std::string result;
@@ -91,10 +93,10 @@ using testing_support::FailureInfo;
 class CgiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        cgi::StdOut = -1;
+        cgi::StdOut = platform::NoHandle;
         cgi::FlushOutput(); // whatever an earlier test left unwritten goes nowhere
-        cgi::StdOut = out_.fd();
-        cgi::StdIn = -1;
+        cgi::StdOut = out_.handle();
+        cgi::StdIn = platform::NoHandle;
         cgi::ResetErrorContext();
         cgi::Request = cgi::RequestRecord{};
         cgi::ExtraHeaders.Clear();
@@ -105,9 +107,9 @@ protected:
     }
 
     void TearDown() override {
-        cgi::StdOut = -1;
+        cgi::StdOut = platform::NoHandle;
         cgi::FlushOutput();
-        cgi::StdIn = -1;
+        cgi::StdIn = platform::NoHandle;
         platform::SetReadSizeCap(0);
         platform::CloseAll();
     }

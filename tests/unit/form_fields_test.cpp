@@ -161,7 +161,7 @@ class UrlEncodedBodyTest : public CgiTest, public ::testing::WithParamInterface<
 TEST_P(UrlEncodedBodyTest, ReadsUpToContentLength) {
     const BodyCase& c = GetParam();
     MemoryFile input(c.body);
-    cgi::StdIn = input.fd();
+    cgi::StdIn = input.handle();
     cgi::Request.ContentLength = c.contentLength;
     platform::SetReadSizeCap(c.readCap);
     cgi::GetURLEncodedInut();
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FormFieldsTest, NegativeLengthLeavesStandardInputUnread) {
     MemoryFile input("a=1");
-    cgi::StdIn = input.fd();
+    cgi::StdIn = input.handle();
     cgi::Request.ContentLength = -1;
     cgi::GetURLEncodedInut();
     char c = 0;
@@ -219,7 +219,7 @@ TEST_F(FormFieldsTest, BodyArrivingThroughASlowPipeIsReadWhole) {
         }
         ::close(fds[1]);
     });
-    cgi::StdIn = fds[0];
+    cgi::StdIn = platform::linux_io::HandleOf(fds[0]);
     cgi::Request.ContentLength = static_cast<int32_t>(body.size());
     cgi::GetURLEncodedInut();
     writer.join();
@@ -229,7 +229,7 @@ TEST_F(FormFieldsTest, BodyArrivingThroughASlowPipeIsReadWhole) {
 
 TEST_F(FormFieldsTest, BadBodyIsReportedUnderTheDecoder) {
     MemoryFile input("a=1&x=%ZZ");
-    cgi::StdIn = input.fd();
+    cgi::StdIn = input.handle();
     cgi::Request.ContentLength = 10;
     platform::SetReadSizeCap(3);
     EXPECT_THROW(cgi::GetURLEncodedInut(), cgi::RunEnded);

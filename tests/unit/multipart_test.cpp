@@ -8,7 +8,7 @@
 #include "cgi/output.h"
 #include "cgi/request.h"
 #include "platform/file_slots.h"
-#include "platform/paths.h"
+#include "platform/linux/drive_paths.h"
 #include "platform/std_io.h"
 #include "tests/support/file_names.h"
 #include "tests/support/process_runner.h"
@@ -86,21 +86,21 @@ protected:
         cgi::Request = cgi::RequestRecord{};
         cgi::Request.ExePath = "C:\\cgi-bin\\MorvaneWWW.exe";
         cgi::Request.ContentType = std::string("multipart/form-data; boundary=") + kBoundary;
-        cgi::StdOut = out_.fd();
+        cgi::StdOut = out_.handle();
     }
 
     void TearDown() override {
         cgi::DiscardUploads();
         platform::CloseAll();
         platform::SetReadSizeCap(0);
-        cgi::StdOut = STDOUT_FILENO;
-        cgi::StdIn = STDIN_FILENO;
+        cgi::StdOut = platform::NoHandle;
+        cgi::StdIn = platform::NoHandle;
     }
 
     // Decodes `body`, as CONTENT_LENGTH `length` (the body's size when not given) announces it.
     void Decode(const std::string& body, int32_t readCap = 0, std::optional<int32_t> length = std::nullopt) {
         in_.emplace(body);
-        cgi::StdIn = in_->fd();
+        cgi::StdIn = in_->handle();
         cgi::Request.ContentLength = length ? *length : static_cast<int32_t>(body.size());
         platform::SetReadSizeCap(readCap);
         cgi::DecodeMultiPart();
@@ -450,7 +450,7 @@ TEST_F(MultipartTest, BoundaryParameterIsTakenAsItStands) {
 
 TEST(MultipartWindow, DelimiterSearchSkipsWhatItHasSeenButFindsTheFirstOccurrence) {
     const MemoryFile input("xx--ab" + std::string(100, 'y') + "--ab--ab");
-    const int fd = input.fd();
+    const platform::Handle fd = input.handle();
     cgi::WindowReset();
     platform::SetReadSizeCap(0);
     ASSERT_EQ(cgi::WindowReadOnce(fd, 5), 5); // "xx--a": no whole delimiter yet
@@ -478,7 +478,7 @@ void LoadWindow(const std::string& text) {
     platform::SetReadSizeCap(0);
     if (text.empty()) return;
     const MemoryFile input(text);
-    cgi::WindowReadOnce(input.fd(), static_cast<int32_t>(text.size()));
+    cgi::WindowReadOnce(input.handle(), static_cast<int32_t>(text.size()));
 }
 
 int32_t Expected(const std::string& text, const std::string& needle) {

@@ -3,7 +3,7 @@
 #include "platform/errors.h"
 #include "platform/file_slots.h"
 #include "platform/file_system.h"
-#include "platform/paths.h"
+#include "platform/linux/drive_paths.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/scoped_drives.h"
 

@@ -301,7 +301,7 @@ TEST_F(RequestTest, WebSiteAcceptWithoutItsFileEndsTheRun) {
         {"C:\\accept.txt", 53, "File not found"}, {"C:\\nofolder\\accept.txt", 76, "Path not found"}};
     for (const auto& [path, number, description] : cases) {
         cgi_test::MemoryFile out;
-        cgi::StdOut = out.fd();
+        cgi::StdOut = out.handle();
         cgi::ResetErrorContext();
         cgi::Request.HttpAccept = path;
         EXPECT_THROW(cgi::WebSiteAccept(), cgi::RunEnded);
@@ -324,10 +324,11 @@ TEST_F(RequestTest, InitializeCapturesTheRequestAndDecodesItsForm) {
     cgi::StoreField("stale", "1");
     cgi::StoreHeader("stale", "1");
     cgi::Request.ServerPort = 99;
-    platform::SetStdHandle(platform::STD_OUTPUT_HANDLE, out_.fd());
+    const platform::Handle output = platform::GetStdHandle(platform::StdStream::Output);
+    platform::SetStdHandle(platform::StdStream::Output, out_.handle());
     cgi::Initialize();
-    platform::SetStdHandle(platform::STD_OUTPUT_HANDLE, 1);
-    EXPECT_EQ(cgi::StdOut, out_.fd());
+    platform::SetStdHandle(platform::StdStream::Output, output);
+    EXPECT_EQ(cgi::StdOut, out_.handle());
     EXPECT_EQ(cgi::Request.ServerPort, 0);
     EXPECT_EQ(cgi::Request.HttpAccept, "text/html, image/png;q=0.1");
     EXPECT_EQ(AcceptedTypes(), (Types{{"text/html", "Yes"}, {"image/png", "q=0.1"}}));
@@ -342,11 +343,13 @@ TEST_F(RequestTest, InitializeReadsAnUrlEncodedPost) {
     ScopedEnvironment environment({{"REQUEST_METHOD", "post"},
                                    {"CONTENT_TYPE", "Application/X-WWW-Form-Urlencoded"},
                                    {"CONTENT_LENGTH", "7"}});
-    platform::SetStdHandle(platform::STD_INPUT_HANDLE, input.fd());
-    platform::SetStdHandle(platform::STD_OUTPUT_HANDLE, out_.fd());
+    const platform::Handle standardInput = platform::GetStdHandle(platform::StdStream::Input);
+    const platform::Handle standardOutput = platform::GetStdHandle(platform::StdStream::Output);
+    platform::SetStdHandle(platform::StdStream::Input, input.handle());
+    platform::SetStdHandle(platform::StdStream::Output, out_.handle());
     cgi::Initialize();
-    platform::SetStdHandle(platform::STD_INPUT_HANDLE, 0);
-    platform::SetStdHandle(platform::STD_OUTPUT_HANDLE, 1);
+    platform::SetStdHandle(platform::StdStream::Input, standardInput);
+    platform::SetStdHandle(platform::StdStream::Output, standardOutput);
     EXPECT_EQ(Fields(), (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"b", "2"}}));
     EXPECT_EQ(Output(), "");
 }
