@@ -1,8 +1,10 @@
-// The process entry of MorvaneWWW.exe.
+// The process entry of MorvaneWWW.exe: the one place where the library meets
+// the application it serves.
+#include "cgi/application.h"
 #include "cgi/run.h"
 #include "platform/process_setup.h"
 
 int main(int argc, char** argv) {
     platform::SetUpProcess(argc, argv);
-    return cgi::Run();
+    return cgi::Run(CGI_Main);
 }

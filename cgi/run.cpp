@@ -1,6 +1,5 @@
 #include "cgi/run.h"
 
-#include "cgi/application.h"
 #include "cgi/error_page.h"
 #include "cgi/html.h"
 #include "cgi/initialize.h"
@@ -27,7 +26,7 @@ void DeleteTemporaryFiles() {
     }
 }
 
-int Serve() {
+int Serve(Application application) {
     try {
         if (LowerCase(platform::CommandLine()).find("interactive") != std::string::npos) {
             ShowInteractiveNotice();
@@ -35,7 +34,7 @@ int Serve() {
         }
         Initialize();
         ErrorFunction = "main - call CGI_Main";
-        CGI_Main();
+        application();
         ErrorFunction = "main - Ensuring all files closed";
         platform::CloseAll();
         DeleteTemporaryFiles();
@@ -53,10 +52,10 @@ int Serve() {
 
 } // namespace
 
-int Run() {
+int Run(Application application) {
     ResetErrorContext();
     try {
-        return Serve();
+        return Serve(application);
     } catch (const RunEnded& end) {
         // The error page and the early replies end the run here; files are
         // closed and uploads removed all the same.
