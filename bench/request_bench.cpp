@@ -2,6 +2,7 @@
 // C-style loop that does the same work, written here so that both run on the
 // same machine in the same conditions.
 #include "cgi/form_fields.h"
+#include "cgi/run.h"
 
 #include <benchmark/benchmark.h>
 
@@ -186,11 +187,11 @@ long FloorParse(const char* text, size_t length) {
 // Parses `text` into an emptied table on every iteration.
 void ParseEveryIteration(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
-        cgi::ClearFormFields();
+        cgi::ResetRun();
         cgi::ParseQueryString(text);
         benchmark::DoNotOptimize(cgi::FormFields.Count());
     }
-    cgi::ClearFormFields();
+    cgi::ResetRun();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 

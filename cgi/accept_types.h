@@ -6,7 +6,7 @@
 namespace cgi {
 
 // Name: a media type; Value: its parameters, or "Yes" when it has none.
-extern CountedTable<NameValue> AcceptTypes;
+extern const CountedTable<NameValue>& AcceptTypes;
 inline int16_t AcceptCount() { return AcceptTypes.Count(); }
 
 // For the server that passes the path of a file of media types in HTTP_ACCEPT:

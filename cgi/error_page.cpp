@@ -3,24 +3,14 @@
 #include "cgi/html.h"
 #include "cgi/output.h"
 #include "cgi/request.h"
+#include "cgi/run_state.h"
 
 namespace cgi {
 namespace {
 // A writer that fails while the page itself is written reports again; past
 // this depth the run just ends with what has been written.
 constexpr int kMaxPageDepth = 3;
-int pageDepth = 0;
 } // namespace
-
-std::string ErrorFunction;
-std::string ErrorInfo;
-
-void ResetErrorContext() {
-    ErrorFunction = "main";
-    ErrorInfo.clear();
-    HeaderSent = false;
-    pageDepth = 0;
-}
 
 void EndRun(int exitCode) {
     FlushOutput();
@@ -28,7 +18,7 @@ void EndRun(int exitCode) {
 }
 
 void SendErrorPage(std::string info) {
-    if (++pageDepth > kMaxPageDepth) EndRun(1);
+    if (++run.errorPageDepth > kMaxPageDepth) EndRun(1);
     if (!HeaderSent) SendHeader();
     const std::string exePath = HtmlEscape(Request.ExePath);
     Send("<html><head><title>Error in " + exePath + "</title>");
@@ -46,17 +36,18 @@ void SendErrorPage(std::string info) {
 }
 
 void ReportStageFailure(const platform::Failure& failure) {
+    std::string& info = run.ErrorInfo;
     if (failure.number == ERR_UNKNOWN_FORM_FIELD) {
-        ErrorInfo += std::to_string(failure.number) + " Unknown form field";
+        info += std::to_string(failure.number) + " Unknown form field";
     } else {
-        ErrorInfo += "Error: " + std::to_string(failure.number) + " - " + HtmlEscape(failure.description);
+        info += "Error: " + std::to_string(failure.number) + " - " + HtmlEscape(failure.description);
     }
-    ErrorInfo = "<li>Function: " + ErrorFunction + "<li>" + ErrorInfo + "</ul>";
-    SendErrorPage(ErrorInfo);
+    info = "<li>Function: " + ErrorFunction + "<li>" + info + "</ul>";
+    SendErrorPage(info);
 }
 
 void ReportFailure(std::string_view label, const platform::Failure& failure) {
-    ErrorFunction = label;
+    run.ErrorFunction = label;
     ReportStageFailure(failure);
 }
 

@@ -19,17 +19,14 @@ namespace cgi {
 constexpr int32_t ERR_UNKNOWN_FORM_FIELD = 32757;
 
 // Label of the routine or stage that is running.
-extern std::string ErrorFunction;
+extern const std::string& ErrorFunction;
 // Error text built up by the handler.
-extern std::string ErrorInfo;
+extern const std::string& ErrorInfo;
 
 // Thrown to end the run once its response is written.
 struct RunEnded {
     int exitCode;
 };
-
-// The start of a run: ErrorFunction "main", no error text, no header sent yet.
-void ResetErrorContext();
 
 // Flushes the response and ends the run.
 [[noreturn]] void EndRun(int exitCode);

@@ -11,11 +11,8 @@ namespace cgi {
 
 // Names as they arrived (not URL-decoded); a name occurs once, compared
 // case-sensitively, with repeated values merged into a quoted list.
-extern CountedTable<NameValue> FormFields;
+extern const CountedTable<NameValue>& FormFields;
 inline int16_t FieldCount() { return FormFields.Count(); }
-
-// Empties FormFields and its look-up indexes.
-void ClearFormFields();
 
 void GetURLEncodedInut();
 void ParseQueryString(std::string_view text);

@@ -5,6 +5,7 @@
 #include "cgi/html.h"
 #include "cgi/multipart_window.h"
 #include "cgi/request.h"
+#include "cgi/run_state.h"
 #include "platform/errors.h"
 #include "platform/file_slots.h"
 #include "platform/file_system.h"
@@ -14,35 +15,20 @@
 
 namespace cgi {
 
-CountedTable<FileField> FileFields;
-
-int32_t BytesRemaining = 0;
-std::string Boundary;
-std::string TempDir;
-int16_t TempCounter = 0;
-std::string TempPath;
-int16_t TempFileNo = 0;
-
 namespace {
 
 constexpr std::string_view kDisposition = "content-disposition: form-data; name=";
 constexpr std::string_view kContentType = "content-type:";
 constexpr std::string_view kCrLf = "\r\n";
 
-// Set once a read has delivered nothing: the body is shorter than CONTENT_LENGTH said.
-bool inputEnded = false;
-
-// The temporary file being written, from its creation until FileFields records it.
-std::string unrecordedUpload;
-
 // Nothing more will come into the window.
-bool InputExhausted() { return BytesRemaining == 0 || inputEnded; }
+bool InputExhausted() { return run.BytesRemaining == 0 || run.inputEnded; }
 
 // `count` characters of the window from 1-based position `start`, fewer when
 // the window ends first; a negative count is an invalid argument.
 std::string WindowMid(int64_t start, int64_t count) {
     if (count < 0 || start < 1) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-    const std::string_view text = WindowText();
+    const std::string_view text = run.window.Text();
     const auto from = static_cast<size_t>(start - 1);
     if (from >= text.size()) return {};
     return std::string(text.substr(from, static_cast<size_t>(count)));
@@ -50,7 +36,7 @@ std::string WindowMid(int64_t start, int64_t count) {
 
 std::string WindowLeft(int64_t count) { return WindowMid(1, count); }
 
-std::string EscapedWindow() { return HtmlEscape(WindowText()); }
+std::string EscapedWindow() { return HtmlEscape(run.window.Text()); }
 
 int16_t Position(int32_t position) { return static_cast<int16_t>(position); }
 
@@ -64,22 +50,22 @@ void DeleteQuietly(const std::string& path) {
 
 } // namespace
 
-std::string_view InputBuffer() { return WindowText(); }
+std::string_view InputBuffer() { return run.window.Text(); }
 
 void FillBuffer() {
     Guarded("FillBuffer", [] {
         // A pipe may hand the body over a few bytes at a time: keep reading
         // until the window is full or nothing more comes.
-        while (BytesRemaining != 0 && WindowLength() < kWindowSize && !inputEnded) {
-            int32_t count = kWindowSize - WindowLength();
-            if (BytesRemaining < count) count = BytesRemaining;
+        while (run.BytesRemaining != 0 && run.window.Length() < kWindowSize && !run.inputEnded) {
+            int32_t count = kWindowSize - run.window.Length();
+            if (run.BytesRemaining < count) count = run.BytesRemaining;
             if (count < 0) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-            const int32_t got = WindowReadOnce(StdIn, count);
+            const int32_t got = run.window.ReadOnce(StdIn, count);
             if (got == 0) {
-                inputEnded = true;
+                run.inputEnded = true;
                 return;
             }
-            BytesRemaining -= got;
+            run.BytesRemaining -= got;
         }
     });
 }
@@ -95,25 +81,25 @@ std::string GetBoundryString() {
 
 void MakeTempFile() {
     Guarded("MakeTempFile", [] {
-        TempFileNo = platform::FreeFile();
+        run.TempFileNo = platform::FreeFile();
         // Creating the file is the test of its name: a name that exists,
         // whoever made it, is never opened, and the counter moves on.
         for (;;) {
-            std::string candidate = TempDir + "\\uldr" + std::to_string(TempCounter) + ".tmp";
+            std::string candidate = run.TempDir + "\\uldr" + std::to_string(run.TempCounter) + ".tmp";
             try {
-                platform::OpenNewTemporary(TempFileNo, candidate);
+                platform::OpenNewTemporary(run.TempFileNo, candidate);
             } catch (const platform::Failure& failure) {
                 if (failure.number != platform::ERR_FILE_EXISTS) throw;
-                if (TempCounter == std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
-                ++TempCounter;
+                if (run.TempCounter == std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
+                ++run.TempCounter;
                 continue;
             }
-            unrecordedUpload = candidate;
-            TempPath = std::move(candidate);
+            run.unrecordedUpload = candidate;
+            run.TempPath = std::move(candidate);
             break;
         }
-        if (TempCounter == std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
-        ++TempCounter;
+        if (run.TempCounter == std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
+        ++run.TempCounter;
     });
 }
 
@@ -128,8 +114,8 @@ void StoreFileFields(std::string_view name, std::string_view clientName, std::st
         field.ContentSubtype = subtype;
         field.ClientFileName = clientName;
         field.BaseFileName = baseName;
-        FileFields.Append(std::move(field));
-        if (!tempPath.empty() && tempPath == unrecordedUpload) unrecordedUpload.clear();
+        run.FileFields.Append(std::move(field));
+        if (!tempPath.empty() && tempPath == run.unrecordedUpload) run.unrecordedUpload.clear();
     });
 }
 
@@ -150,62 +136,62 @@ void DecodeMultiPart() {
             } catch (const platform::Failure&) {
             }
         }
-        TempDir = folder;
-        TempCounter = 0;
+        run.TempDir = folder;
+        run.TempCounter = 0;
 
-        Boundary = GetBoundryString();
-        WindowReset();
-        inputEnded = false;
-        BytesRemaining = Request.ContentLength;
+        run.Boundary = GetBoundryString();
+        run.window.Reset();
+        run.inputEnded = false;
+        run.BytesRemaining = Request.ContentLength;
 
         // Skip any preamble, the delimiter and the CR LF after it.
         FillBuffer();
-        ErrorFunction = "DecodeMultiPart";
-        int32_t p = WindowFindDelimiter(Boundary);
-        WindowDrop(int64_t{p} + static_cast<int64_t>(Boundary.size()) + 1);
+        run.ErrorFunction = "DecodeMultiPart";
+        int32_t p = run.window.FindDelimiter(run.Boundary);
+        run.window.Drop(int64_t{p} + static_cast<int64_t>(run.Boundary.size()) + 1);
 
-        Boundary = "--" + Boundary;
+        run.Boundary = "--" + run.Boundary;
 
         for (;;) {
             FillBuffer();
-            ErrorFunction = "DecodeMultiPart";
-            if (WindowLength() == 0) return;
-            if (WindowLength() < static_cast<int32_t>(kDisposition.size())) {
+            run.ErrorFunction = "DecodeMultiPart";
+            if (run.window.Length() == 0) return;
+            if (run.window.Length() < static_cast<int32_t>(kDisposition.size())) {
                 SendErrorPage("Multipart/form-data - expected 'Content-Disposition: form-data; name=', but string "
                               "not found<br>Data found was " +
                               EscapedWindow());
             }
-            if (!WindowStartsWith(kDisposition, true)) {
+            if (!run.window.StartsWith(kDisposition, true)) {
                 SendErrorPage("Multipart/form-data - expected 'Content-Disposition: form-data; ', but not enough "
                               "data left<br>Remaining data was " +
                               EscapedWindow());
             }
-            WindowDrop(static_cast<int64_t>(kDisposition.size()));
+            run.window.Drop(static_cast<int64_t>(kDisposition.size()));
 
             // c: the end of the disposition line. s: the first ";", which
             // only matters when it lies on that line or there is no line end.
-            const int32_t c = WindowFind(kCrLf);
-            const std::string_view text = WindowText();
+            const int32_t c = run.window.Find(kCrLf);
+            const std::string_view text = run.window.Text();
             const size_t searchEnd = c == 0 ? text.size() : static_cast<size_t>(c - 1);
             const size_t semicolon = text.substr(0, searchEnd).find(';');
             const int32_t s = semicolon == std::string_view::npos ? 0 : static_cast<int32_t>(semicolon) + 1;
 
             if (c == 0 || (s != 0 && s < c)) {
                 FillBuffer();
-                ErrorFunction = "DecodeMultiPart - call DecodeMultiPartFile";
+                run.ErrorFunction = "DecodeMultiPart - call DecodeMultiPartFile";
                 DecodeMultiPartFile(Position(s));
             } else {
                 FillBuffer();
-                ErrorFunction = "DecodeMultiPart - call DecodeMultiPartField";
+                run.ErrorFunction = "DecodeMultiPart - call DecodeMultiPartField";
                 DecodeMultiPartField(Position(c));
             }
 
             FillBuffer();
-            ErrorFunction = "DecodeMultiPart";
-            p = WindowFindDelimiter(Boundary);
-            WindowDrop(int64_t{p} + static_cast<int64_t>(Boundary.size()) - 1);
-            if (WindowStartsWith("--")) return;
-            WindowDrop(2);
+            run.ErrorFunction = "DecodeMultiPart";
+            p = run.window.FindDelimiter(run.Boundary);
+            run.window.Drop(int64_t{p} + static_cast<int64_t>(run.Boundary.size()) - 1);
+            if (run.window.StartsWith("--")) return;
+            run.window.Drop(2);
         }
     });
 }
@@ -213,24 +199,24 @@ void DecodeMultiPart() {
 void DecodeMultiPartField(int16_t c) {
     Guarded("DecodeMultiPartField", [c] {
         const std::string name = WindowMid(2, int64_t{c} - 3);
-        WindowDrop(int64_t{c} + 1);
-        if (!WindowStartsWith(kCrLf)) {
+        run.window.Drop(int64_t{c} + 1);
+        if (!run.window.StartsWith(kCrLf)) {
             SendErrorPage("Found field name of " + HtmlEscape(name) +
                           "<br>but this was not followed by the expected blank line<br>Remaining data was " +
                           EscapedWindow());
         }
-        WindowDrop(2);
+        run.window.Drop(2);
 
         FillBuffer();
-        ErrorFunction = "DecodeMultiPartField";
-        const int32_t p = WindowFindDelimiter(Boundary);
+        run.ErrorFunction = "DecodeMultiPartField";
+        const int32_t p = run.window.FindDelimiter(run.Boundary);
         if (p == 0) {
             SendErrorPage("Error in data - found the field name, but did not find the boundry marker to mark the end "
                           "of the field value<br>Remaining data was " +
                           EscapedWindow());
         }
         std::string value = WindowLeft(int64_t{p} - 1);
-        WindowDrop(int64_t{p} - 1);
+        run.window.Drop(int64_t{p} - 1);
         if (value.size() < 2) platform::Raise(platform::ERR_INVALID_ARGUMENT);
         value.resize(value.size() - 2);
         StoreField(name, value);
@@ -240,20 +226,20 @@ void DecodeMultiPartField(int16_t c) {
 void DecodeMultiPartFile(int16_t s) {
     Guarded("DecodeMultiPartFile", [s] {
         const std::string name = WindowMid(2, int64_t{s} - 3);
-        WindowDrop(int64_t{s} - 1);
-        if (!WindowStartsWith("; ")) {
+        run.window.Drop(int64_t{s} - 1);
+        if (!run.window.StartsWith("; ")) {
             SendErrorPage("Found field name of " + HtmlEscape(name) +
                           "<br>but this was not followed by the expected '; '<br>Remaining data was " +
                           EscapedWindow());
         }
-        const int32_t f = WindowFindFolded("filename=");
+        const int32_t f = run.window.FindFolded("filename=");
         if (f == 0) {
             SendErrorPage("Found field name of " + HtmlEscape(name) +
                           " but did not fine expected file name<br><br>Remaining data was " + EscapedWindow());
         }
-        WindowDrop(int64_t{f} + 8);
+        run.window.Drop(int64_t{f} + 8);
 
-        const std::string clientName = WindowMid(2, int64_t{WindowFind(kCrLf)} - 3);
+        const std::string clientName = WindowMid(2, int64_t{run.window.Find(kCrLf)} - 3);
         std::string baseName;
         std::string type;
         std::string subtype;
@@ -263,73 +249,73 @@ void DecodeMultiPartFile(int16_t s) {
         if (!clientName.empty()) {
             const size_t separator = clientName.find_last_of("/\\:");
             baseName = separator == std::string::npos ? clientName : clientName.substr(separator + 1);
-            WindowDrop(static_cast<int64_t>(clientName.size()) + 4);
+            run.window.Drop(static_cast<int64_t>(clientName.size()) + 4);
 
             FillBuffer();
-            ErrorFunction = "DecodeMultiPartFile";
-            if (WindowLength() > static_cast<int32_t>(kContentType.size()) && WindowStartsWith(kContentType, true)) {
-                const std::string line = WindowLeft(int64_t{WindowFind(kCrLf)} - 1);
+            run.ErrorFunction = "DecodeMultiPartFile";
+            if (run.window.Length() > static_cast<int32_t>(kContentType.size()) && run.window.StartsWith(kContentType, true)) {
+                const std::string line = WindowLeft(int64_t{run.window.Find(kCrLf)} - 1);
                 type = line.size() > 14 ? line.substr(14) : std::string();
-                WindowDrop(static_cast<int64_t>(line.size()) + 4);
+                run.window.Drop(static_cast<int64_t>(line.size()) + 4);
                 if (const size_t slash = type.find('/'); slash != std::string::npos) {
                     subtype = type.substr(slash + 1);
                     type.resize(slash);
                 }
             } else {
-                WindowDrop(2);
+                run.window.Drop(2);
             }
 
             MakeTempFile();
-            madePath = TempPath;
+            madePath = run.TempPath;
 
             // Copy the data straight from the window, keeping back enough
             // characters for a delimiter (and the CR LF before it) that the
             // next read completes.
-            const auto keepBack = static_cast<int64_t>(Boundary.size()) + 2;
+            const auto keepBack = static_cast<int64_t>(run.Boundary.size()) + 2;
             for (;;) {
                 FillBuffer();
-                ErrorFunction = "DecodeMultiPartFile";
-                const int32_t p = WindowFindDelimiter(Boundary);
+                run.ErrorFunction = "DecodeMultiPartFile";
+                const int32_t p = run.window.FindDelimiter(run.Boundary);
                 if (p != 0) {
                     const int64_t count = int64_t{p} - 3;
                     if (count < 0) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-                    platform::PutBytes(TempFileNo, WindowText().substr(0, static_cast<size_t>(count)));
+                    platform::PutBytes(run.TempFileNo, run.window.Text().substr(0, static_cast<size_t>(count)));
                     size += static_cast<int32_t>(count);
-                    WindowDrop(count + 2);
+                    run.window.Drop(count + 2);
                     break;
                 }
                 if (InputExhausted()) {
                     SendErrorPage("Error in data - the input ended before the boundary marker that ends the file " +
                                   HtmlEscape(clientName) + " of the field " + HtmlEscape(name));
                 }
-                const int64_t count = int64_t{WindowLength()} - keepBack;
+                const int64_t count = int64_t{run.window.Length()} - keepBack;
                 // A delimiter as long as the window could never be found.
                 if (count <= 0) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-                platform::PutBytes(TempFileNo, WindowText().substr(0, static_cast<size_t>(count)));
+                platform::PutBytes(run.TempFileNo, run.window.Text().substr(0, static_cast<size_t>(count)));
                 size += static_cast<int32_t>(count);
-                WindowDrop(count);
+                run.window.Drop(count);
             }
         }
 
-        platform::CloseSlot(TempFileNo);
+        platform::CloseSlot(run.TempFileNo);
         StoreFileFields(name, clientName, baseName, type, subtype, madePath, size);
     });
 }
 
 void DiscardUploads() {
-    if (!unrecordedUpload.empty()) {
+    if (!run.unrecordedUpload.empty()) {
         // Its slot may still be open when the run ended while it was written.
         try {
-            platform::CloseSlot(TempFileNo);
+            platform::CloseSlot(run.TempFileNo);
         } catch (const platform::Failure&) {
         }
-        DeleteQuietly(unrecordedUpload);
-        unrecordedUpload.clear();
+        DeleteQuietly(run.unrecordedUpload);
+        run.unrecordedUpload.clear();
     }
     while (FileCount() != 0) {
         const FileField& file = FileFields[FileCount()];
         if (!file.ClientFileName.empty() && !file.TempPath.empty()) DeleteQuietly(file.TempPath);
-        FileFields.RemoveLast();
+        run.FileFields.RemoveLast();
     }
 }
 

@@ -24,19 +24,19 @@ struct FileField {
     std::string BaseFileName;
 };
 
-extern CountedTable<FileField> FileFields;
+extern const CountedTable<FileField>& FileFields;
 inline int16_t FileCount() { return FileFields.Count(); }
 
 // Body bytes not yet read; starts at CONTENT_LENGTH.
-extern int32_t BytesRemaining;
+extern const int32_t& BytesRemaining;
 // The boundary parameter of the content type, then the delimiter "--" and that parameter.
-extern std::string Boundary;
+extern const std::string& Boundary;
 // The folder of upload temporary files (Windows form), the number tried next
 // in a temporary file's name, the path of the one made last and its file slot.
-extern std::string TempDir;
-extern int16_t TempCounter;
-extern std::string TempPath;
-extern int16_t TempFileNo;
+extern const std::string& TempDir;
+extern const int16_t& TempCounter;
+extern const std::string& TempPath;
+extern const int16_t& TempFileNo;
 
 // The input not yet consumed.
 std::string_view InputBuffer();

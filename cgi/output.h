@@ -10,7 +10,7 @@
 namespace cgi {
 
 // Set once the content-type header has been written by SendHeader.
-extern bool HeaderSent;
+extern const bool& HeaderSent;
 
 void SendB(std::string_view text);
 void Send(std::string_view text); // text followed by CR LF

@@ -5,40 +5,38 @@
 #include "cgi/initialize.h"
 #include "cgi/multipart.h"
 #include "cgi/output.h"
+#include "cgi/run_state.h"
 #include "cgi/text.h"
 #include "platform/environment.h"
 #include "platform/file_slots.h"
-#include "platform/file_system.h"
 #include "platform/temporary_files.h"
 
 namespace cgi {
 namespace {
 
 void DeleteTemporaryFiles() {
-    ErrorFunction = "main - deleting temporary files";
+    run.ErrorFunction = "main - deleting temporary files";
     while (FileCount() != 0) {
         const FileField& file = FileFields[FileCount()];
         if (!file.ClientFileName.empty()) {
-            ErrorFunction = "main - delete file " + HtmlEscape(file.TempPath) + "<br>";
+            run.ErrorFunction = "main - delete file " + HtmlEscape(file.TempPath) + "<br>";
             platform::KillTemporary(file.TempPath);
         }
-        FileFields.RemoveLast();
+        run.FileFields.RemoveLast();
     }
 }
 
-int Serve(Application application) {
+// A run: its start-up (false when the run ends there), the application, then the clean-up.
+template <class StartUp>
+int Serve(Application application, StartUp&& startUp) {
     try {
-        if (LowerCase(platform::CommandLine()).find("interactive") != std::string::npos) {
-            ShowInteractiveNotice();
-            return 0;
-        }
-        Initialize();
-        ErrorFunction = "main - call CGI_Main";
+        if (!startUp()) return 0;
+        run.ErrorFunction = "main - call CGI_Main";
         application();
-        ErrorFunction = "main - Ensuring all files closed";
+        run.ErrorFunction = "main - Ensuring all files closed";
         platform::CloseAll();
         DeleteTemporaryFiles();
-        ErrorFunction = "main - end";
+        run.ErrorFunction = "main - end";
         FlushOutput();
         return 0;
     } catch (const platform::Failure& failure) {
@@ -50,12 +48,11 @@ int Serve(Application application) {
     }
 }
 
-} // namespace
-
-int Run(Application application) {
-    ResetErrorContext();
+template <class StartUp>
+int RunEndingAnyway(Application application, StartUp&& startUp) {
+    ResetRun();
     try {
-        return Serve(application);
+        return Serve(application, startUp);
     } catch (const RunEnded& end) {
         // The error page and the early replies end the run here; files are
         // closed and uploads removed all the same.
@@ -66,6 +63,26 @@ int Run(Application application) {
         DiscardUploads();
         return end.exitCode;
     }
+}
+
+} // namespace
+
+int Run(Application application) {
+    return RunEndingAnyway(application, [] {
+        if (LowerCase(platform::CommandLine()).find("interactive") != std::string::npos) {
+            ShowInteractiveNotice();
+            return false;
+        }
+        Initialize();
+        return true;
+    });
+}
+
+int Run(Application application, const RequestSource& source) {
+    return RunEndingAnyway(application, [&] {
+        Initialize(source);
+        return true;
+    });
 }
 
 } // namespace cgi

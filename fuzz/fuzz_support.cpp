@@ -1,10 +1,8 @@
 #include "fuzz/fuzz_support.h"
 
-#include "cgi/error_page.h"
-#include "cgi/form_fields.h"
-#include "cgi/multipart.h"
 #include "cgi/output.h"
 #include "cgi/request.h"
+#include "cgi/run.h"
 #include "platform/linux/descriptors.h"
 #include "platform/std_io.h"
 
@@ -79,15 +77,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return content;
 }
 
-void StartRun(const MemoryFile& out) {
+void StartRun(const MemoryFile& out, std::vector<std::string> environment, platform::Handle input) {
     out.Reset();
     platform::SetStdHandle(platform::StdStream::Output, out.handle());
-    cgi::StdOut = out.handle();
-    cgi::ResetErrorContext();
-    cgi::ClearFormFields();
-    cgi::FileFields.Clear();
-    cgi::Request = cgi::RequestRecord{};
-    cgi::Request.ExePath = "C:\\cgi-bin\\MorvaneWWW.exe";
+    cgi::ResetRun();
+    cgi::CaptureRequest({std::move(environment), "C:\\cgi-bin\\MorvaneWWW.exe", input, out.handle()});
 }
 
 std::string MakeScratchFolder(const char* name) {
@@ -116,9 +110,7 @@ std::string MakeDrivesRoot(const char* name) {
 
 void EndRun() {
     cgi::FlushOutput();
-    cgi::ResetErrorContext();
-    cgi::ClearFormFields();
-    cgi::FileFields.Clear();
+    cgi::ResetRun();
     platform::SetReadSizeCap(0);
 }
 

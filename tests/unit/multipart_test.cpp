@@ -7,6 +7,7 @@
 #include "cgi/multipart_window.h"
 #include "cgi/output.h"
 #include "cgi/request.h"
+#include "cgi/run.h"
 #include "platform/file_slots.h"
 #include "platform/linux/drive_paths.h"
 #include "platform/std_io.h"
@@ -79,29 +80,24 @@ std::string NearBoundaryBytes(size_t size) {
 
 class MultipartTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cgi::ResetErrorContext();
-        cgi::ClearFormFields();
-        cgi::FileFields.Clear();
-        cgi::Request = cgi::RequestRecord{};
-        cgi::Request.ExePath = "C:\\cgi-bin\\MorvaneWWW.exe";
-        cgi::Request.ContentType = std::string("multipart/form-data; boundary=") + kBoundary;
-        cgi::StdOut = out_.handle();
-    }
-
     void TearDown() override {
         cgi::DiscardUploads();
+        cgi::ResetRun();
         platform::CloseAll();
         platform::SetReadSizeCap(0);
-        cgi::StdOut = platform::NoHandle;
-        cgi::StdIn = platform::NoHandle;
     }
 
-    // Decodes `body`, as CONTENT_LENGTH `length` (the body's size when not given) announces it.
+    // Starts a fresh run of a POST of `contentType_`, announcing `length` bytes, reading `input`.
+    void StartRequest(int32_t length, platform::Handle input = platform::NoHandle) {
+        cgi::ResetRun();
+        cgi::CaptureRequest({{"REQUEST_METHOD=POST", "CONTENT_TYPE=" + contentType_, "CONTENT_LENGTH=" + std::to_string(length)},
+                             exePath_, input, out_.handle()});
+    }
+
+    // Decodes `body` in a fresh run, as CONTENT_LENGTH `length` (the body's size when not given) announces it.
     void Decode(const std::string& body, int32_t readCap = 0, std::optional<int32_t> length = std::nullopt) {
         in_.emplace(body);
-        cgi::StdIn = in_->handle();
-        cgi::Request.ContentLength = length ? *length : static_cast<int32_t>(body.size());
+        StartRequest(length ? *length : static_cast<int32_t>(body.size()), in_->handle());
         platform::SetReadSizeCap(readCap);
         cgi::DecodeMultiPart();
     }
@@ -117,7 +113,6 @@ protected:
     }
 
     void ClearOutput() {
-        cgi::ResetErrorContext();
         ASSERT_EQ(::ftruncate(out_.fd(), 0), 0);
         ::lseek(out_.fd(), 0, SEEK_SET);
     }
@@ -130,6 +125,8 @@ protected:
     }
 
     ScopedDrives drives_;
+    std::string exePath_ = "C:\\cgi-bin\\MorvaneWWW.exe";
+    std::string contentType_ = std::string("multipart/form-data; boundary=") + kBoundary;
     std::optional<MemoryFile> in_;
     MemoryFile out_;
 };
@@ -202,7 +199,6 @@ TEST_F(MultipartTest, BrowserFormArrivesWholeHoweverTheInputIsCut) {
         cgi::DiscardUploads();
         EXPECT_EQ(cgi::FileFields.Count(), 0);
         EXPECT_TRUE(TempFiles().empty());
-        cgi::ClearFormFields();
     }
 }
 
@@ -218,7 +214,6 @@ TEST_F(MultipartTest, DelimiterAcrossTheWindowEdgeIsFound) {
         ASSERT_TRUE(Uploaded(1) == data);
         ASSERT_EQ(cgi::GetSmallField("after"), "ok");
         cgi::DiscardUploads();
-        cgi::ClearFormFields();
     }
 }
 
@@ -310,7 +305,7 @@ TEST_F(MultipartTest, TemporaryFilesAreNewAndOwnerOnly) {
 }
 
 TEST_F(MultipartTest, MissingTemporaryFolderThatCannotBeMadeIsReported) {
-    cgi::Request.ExePath = "Q:\\cgi-bin\\MorvaneWWW.exe"; // drive q has no folder
+    exePath_ = "Q:\\cgi-bin\\MorvaneWWW.exe"; // drive q has no folder
     const std::string page = DecodeToPage(Body({{"f", "f.txt", {}, "data"}}));
     EXPECT_EQ(FunctionLine(page), "<b>Function:</b>MakeTempFile<br>");
     EXPECT_EQ(ErrorInfoLine(page), "<b>Error info:</b><li>Function: MakeTempFile<li>Error: 76 - Path not found</ul>");
@@ -415,7 +410,6 @@ TEST_F(MultipartTest, InputEndingInsideAFileGivesAPageAndLeavesNoFile) {
         EXPECT_EQ(TempFiles().size(), 1u); // the half-written file, until the run's end discards it
         cgi::DiscardUploads();
         EXPECT_TRUE(TempFiles().empty());
-        cgi::ClearFormFields();
     }
     // A CONTENT_LENGTH that stops inside the file is the same as input that ends there.
     ClearOutput();
@@ -443,7 +437,8 @@ TEST_F(MultipartTest, BoundaryParameterIsTakenAsItStands) {
                           Case{"multipart/form-data; boundary=\"abc\"; charset=x", "\"abc\"; charset=x"},
                           Case{"multipart/form-data; Boundary=abc", "t/form-data; Boundary=abc"},
                           Case{"multipart", "t"}, Case{"multipar", ""}}) {
-        cgi::Request.ContentType = c.contentType;
+        contentType_ = c.contentType;
+        StartRequest(0);
         EXPECT_EQ(cgi::GetBoundryString(), c.boundary);
     }
 }
@@ -451,34 +446,35 @@ TEST_F(MultipartTest, BoundaryParameterIsTakenAsItStands) {
 TEST(MultipartWindow, DelimiterSearchSkipsWhatItHasSeenButFindsTheFirstOccurrence) {
     const MemoryFile input("xx--ab" + std::string(100, 'y') + "--ab--ab");
     const platform::Handle fd = input.handle();
-    cgi::WindowReset();
+    cgi::MultipartWindow window;
+    window.Reset();
     platform::SetReadSizeCap(0);
-    ASSERT_EQ(cgi::WindowReadOnce(fd, 5), 5); // "xx--a": no whole delimiter yet
-    EXPECT_EQ(cgi::WindowFindDelimiter("--ab"), 0);
-    ASSERT_EQ(cgi::WindowReadOnce(fd, 50), 50);
-    EXPECT_EQ(cgi::WindowFindDelimiter("--ab"), 3); // straddled the reads
-    cgi::WindowDrop(6);
-    ASSERT_EQ(cgi::WindowReadOnce(fd, 100), 59); // all that is left
-    EXPECT_EQ(cgi::WindowFindDelimiter("--ab"), 101);
-    EXPECT_EQ(cgi::WindowFindDelimiter("y--"), 100); // another needle starts afresh
-    EXPECT_EQ(cgi::WindowFind(""), 1);
-    EXPECT_THROW(cgi::WindowDrop(-1), platform::Failure);
-    EXPECT_THROW(cgi::WindowDrop(cgi::WindowLength() + 1), platform::Failure);
-    cgi::WindowDrop(cgi::WindowLength());
-    EXPECT_EQ(cgi::WindowFind(""), 0);
+    ASSERT_EQ(window.ReadOnce(fd, 5), 5); // "xx--a": no whole delimiter yet
+    EXPECT_EQ(window.FindDelimiter("--ab"), 0);
+    ASSERT_EQ(window.ReadOnce(fd, 50), 50);
+    EXPECT_EQ(window.FindDelimiter("--ab"), 3); // straddled the reads
+    window.Drop(6);
+    ASSERT_EQ(window.ReadOnce(fd, 100), 59); // all that is left
+    EXPECT_EQ(window.FindDelimiter("--ab"), 101);
+    EXPECT_EQ(window.FindDelimiter("y--"), 100); // another needle starts afresh
+    EXPECT_EQ(window.Find(""), 1);
+    EXPECT_THROW(window.Drop(-1), platform::Failure);
+    EXPECT_THROW(window.Drop(window.Length() + 1), platform::Failure);
+    window.Drop(window.Length());
+    EXPECT_EQ(window.Find(""), 0);
 }
 
 } // namespace
 
 namespace {
 
-// Fills the window with `text` (at most the window's size).
-void LoadWindow(const std::string& text) {
-    cgi::WindowReset();
+// Fills `window` with `text` (at most the window's size).
+void LoadWindow(cgi::MultipartWindow& window, const std::string& text) {
+    window.Reset();
     platform::SetReadSizeCap(0);
     if (text.empty()) return;
     const MemoryFile input(text);
-    cgi::WindowReadOnce(input.handle(), static_cast<int32_t>(text.size()));
+    window.ReadOnce(input.handle(), static_cast<int32_t>(text.size()));
 }
 
 int32_t Expected(const std::string& text, const std::string& needle) {
@@ -513,8 +509,9 @@ TEST(MultipartWindow, DelimiterSearchAgreesWithAPlainSearch) {
             }
         }
         text.resize(textSize);
-        LoadWindow(text);
-        ASSERT_EQ(cgi::WindowFindDelimiter(needle), Expected(text, needle)) << "round " << round;
+        cgi::MultipartWindow window;
+        LoadWindow(window, text);
+        ASSERT_EQ(window.FindDelimiter(needle), Expected(text, needle)) << "round " << round;
     }
 
     // A boundary of dashes and data of long dash runs: every position is a candidate.
@@ -523,8 +520,9 @@ TEST(MultipartWindow, DelimiterSearchAgreesWithAPlainSearch) {
     while (runs.size() < 29000) runs += std::string(71, '-') + "x";
     for (const std::string& tail : {std::string(), dashes, "x" + dashes + "y"}) {
         const std::string text = runs + tail;
-        LoadWindow(text);
-        EXPECT_EQ(cgi::WindowFindDelimiter(dashes), Expected(text, dashes));
+        cgi::MultipartWindow window;
+        LoadWindow(window, text);
+        EXPECT_EQ(window.FindDelimiter(dashes), Expected(text, dashes));
     }
 }
 
@@ -532,7 +530,7 @@ TEST(MultipartWindow, DelimiterSearchAgreesWithAPlainSearch) {
 // dash runs: almost every position is worth a second look.
 TEST_F(MultipartTest, BoundaryOfDashesWithDataOfDashRuns) {
     const std::string boundary = "z" + std::string(69, '-');
-    cgi::Request.ContentType = "multipart/form-data; boundary=" + boundary;
+    contentType_ = "multipart/form-data; boundary=" + boundary;
     std::string data;
     while (data.size() < 100000) data += "\r\n--z" + std::string(68, '-') + "x" + std::string(data.size() % 90, '-');
     Decode(Body({{"f", "dashes.bin", {}, data}, {"after", {}, {}, "ok"}}, boundary), 4096);

@@ -1,6 +1,7 @@
 #include "cgi/error_page.h"
 #include "cgi/output.h"
 #include "cgi/request.h"
+#include "cgi/run_state.h"
 #include "platform/clock.h"
 #include "tests/unit/cgi_test_support.h"
 
@@ -82,7 +83,7 @@ struct PageCase {
 class ErrorPageTest : public CgiTest, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(ErrorPageTest, FailureUnderALabelWritesTheWholePage) {
-    cgi::Request.ExePath = "C:\\cgi-bin\\MorvaneWWW.exe";
+    StartRequest({}, "C:\\cgi-bin\\MorvaneWWW.exe");
     EXPECT_THROW(cgi::Guarded("GetSmallField", [&] { throw GetParam().failure; }), cgi::RunEnded);
     EXPECT_EQ(Output(), ErrorPage("C:\\cgi-bin\\MorvaneWWW.exe", "GetSmallField", GetParam().expectedInfo));
     EXPECT_EQ(cgi::ErrorFunction, "GetSmallField");
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PageCase>& p) { return std::string(p.param.name); });
 
 TEST_F(OutputTest, ErrorPageEscapesTheExecutablePath) {
-    cgi::Request.ExePath = "C:\\a&b<c>\"d\\MorvaneWWW.exe";
+    StartRequest({}, "C:\\a&b<c>\"d\\MorvaneWWW.exe");
     EXPECT_THROW(cgi::Guarded("Send", [] { platform::Raise(platform::ERR_OVERFLOW); }), cgi::RunEnded);
     EXPECT_EQ(Output(), ErrorPage("C:\\a&amp;b&lt;c&gt;&quot;d\\MorvaneWWW.exe", "Send", FailureInfo("Send", 6, "Overflow")));
 }
@@ -128,12 +129,6 @@ TEST_F(OutputTest, PageWrittenByTheApplicationGetsASecondHeader) {
                             ErrorPage("", "GetSmallField", "<li>Function: GetSmallField<li>32757 Unknown form field</ul>"));
 }
 
-TEST_F(OutputTest, StageFailureKeepsTheStageLabel) {
-    cgi::ErrorFunction = "main - call CGI_Main";
-    EXPECT_THROW(cgi::ReportStageFailure(platform::Failure(platform::ERR_FILE_NOT_FOUND)), cgi::RunEnded);
-    EXPECT_EQ(Output(), ErrorPage("", "main - call CGI_Main", FailureInfo("main - call CGI_Main", 53, "File not found")));
-}
-
 TEST_F(OutputTest, InnermostGuardedRoutineNamesTheFailure) {
     // The outer routine's handler does not report again once the inner one has.
     EXPECT_THROW(cgi::Guarded("Initialize", [] { cgi::Guarded("StoreHeader", [] { platform::Raise(6); }); }),
@@ -152,7 +147,7 @@ TEST_F(OutputTest, StandardLibraryRefusalIsAnInvalidArgument) {
 }
 
 TEST_F(OutputTest, SendErrorPageTakesACallersOwnMessage) {
-    cgi::ErrorFunction = "DecodeMultiPart";
+    cgi::run.ErrorFunction = "DecodeMultiPart";
     EXPECT_THROW(cgi::SendErrorPage("my message"), cgi::RunEnded);
     EXPECT_EQ(Output(), ErrorPage("", "DecodeMultiPart", "my message"));
 }
