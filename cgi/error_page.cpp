@@ -17,14 +17,15 @@ void EndRun(int exitCode) {
     throw RunEnded{exitCode};
 }
 
-void SendErrorPage(std::string info) {
+void SendErrorPage(std::string_view function, std::string info) {
     if (++run.errorPageDepth > kMaxPageDepth) EndRun(1);
+    run.ErrorFunction = function;
     if (!HeaderSent) SendHeader();
     const std::string exePath = HtmlEscape(Request.ExePath);
     Send("<html><head><title>Error in " + exePath + "</title>");
     Send("<h1>Error in " + exePath + "</h1>");
     Send("An internal error has occurred in " + exePath + ".<br>");
-    Send("<b>Function:</b>" + ErrorFunction + "<br>");
+    Send("<b>Function:</b>" + std::string(function) + "<br>");
     Send("<b>Error info:</b>" + info);
     Send("<i>Please</i> note what you were doing when this problem occurred, ");
     Send("so we can identify and correct it.  Write down the Web page you were using, ");
@@ -35,20 +36,15 @@ void SendErrorPage(std::string info) {
     EndRun(1);
 }
 
-void ReportStageFailure(const platform::Failure& failure) {
+void ReportFailure(std::string_view label, const platform::Failure& failure) {
     std::string& info = run.ErrorInfo;
     if (failure.number == ERR_UNKNOWN_FORM_FIELD) {
         info += std::to_string(failure.number) + " Unknown form field";
     } else {
         info += "Error: " + std::to_string(failure.number) + " - " + HtmlEscape(failure.description);
     }
-    info = "<li>Function: " + ErrorFunction + "<li>" + info + "</ul>";
-    SendErrorPage(info);
-}
-
-void ReportFailure(std::string_view label, const platform::Failure& failure) {
-    run.ErrorFunction = label;
-    ReportStageFailure(failure);
+    info = "<li>Function: " + std::string(label) + "<li>" + info + "</ul>";
+    SendErrorPage(label, info);
 }
 
 } // namespace cgi

@@ -146,7 +146,6 @@ void DecodeMultiPart() {
 
         // Skip any preamble, the delimiter and the CR LF after it.
         FillBuffer();
-        run.ErrorFunction = "DecodeMultiPart";
         int32_t p = run.window.FindDelimiter(run.Boundary);
         run.window.Drop(int64_t{p} + static_cast<int64_t>(run.Boundary.size()) + 1);
 
@@ -154,15 +153,14 @@ void DecodeMultiPart() {
 
         for (;;) {
             FillBuffer();
-            run.ErrorFunction = "DecodeMultiPart";
             if (run.window.Length() == 0) return;
             if (run.window.Length() < static_cast<int32_t>(kDisposition.size())) {
-                SendErrorPage("Multipart/form-data - expected 'Content-Disposition: form-data; name=', but string "
+                SendErrorPage("DecodeMultiPart", "Multipart/form-data - expected 'Content-Disposition: form-data; name=', but string "
                               "not found<br>Data found was " +
                               EscapedWindow());
             }
             if (!run.window.StartsWith(kDisposition, true)) {
-                SendErrorPage("Multipart/form-data - expected 'Content-Disposition: form-data; ', but not enough "
+                SendErrorPage("DecodeMultiPart", "Multipart/form-data - expected 'Content-Disposition: form-data; ', but not enough "
                               "data left<br>Remaining data was " +
                               EscapedWindow());
             }
@@ -178,16 +176,13 @@ void DecodeMultiPart() {
 
             if (c == 0 || (s != 0 && s < c)) {
                 FillBuffer();
-                run.ErrorFunction = "DecodeMultiPart - call DecodeMultiPartFile";
                 DecodeMultiPartFile(Position(s));
             } else {
                 FillBuffer();
-                run.ErrorFunction = "DecodeMultiPart - call DecodeMultiPartField";
                 DecodeMultiPartField(Position(c));
             }
 
             FillBuffer();
-            run.ErrorFunction = "DecodeMultiPart";
             p = run.window.FindDelimiter(run.Boundary);
             run.window.Drop(int64_t{p} + static_cast<int64_t>(run.Boundary.size()) - 1);
             if (run.window.StartsWith("--")) return;
@@ -201,17 +196,17 @@ void DecodeMultiPartField(int16_t c) {
         const std::string name = WindowMid(2, int64_t{c} - 3);
         run.window.Drop(int64_t{c} + 1);
         if (!run.window.StartsWith(kCrLf)) {
-            SendErrorPage("Found field name of " + HtmlEscape(name) +
+            SendErrorPage("DecodeMultiPart - call DecodeMultiPartField",
+                          "Found field name of " + HtmlEscape(name) +
                           "<br>but this was not followed by the expected blank line<br>Remaining data was " +
                           EscapedWindow());
         }
         run.window.Drop(2);
 
         FillBuffer();
-        run.ErrorFunction = "DecodeMultiPartField";
         const int32_t p = run.window.FindDelimiter(run.Boundary);
         if (p == 0) {
-            SendErrorPage("Error in data - found the field name, but did not find the boundry marker to mark the end "
+            SendErrorPage("DecodeMultiPartField", "Error in data - found the field name, but did not find the boundry marker to mark the end "
                           "of the field value<br>Remaining data was " +
                           EscapedWindow());
         }
@@ -228,13 +223,13 @@ void DecodeMultiPartFile(int16_t s) {
         const std::string name = WindowMid(2, int64_t{s} - 3);
         run.window.Drop(int64_t{s} - 1);
         if (!run.window.StartsWith("; ")) {
-            SendErrorPage("Found field name of " + HtmlEscape(name) +
+            SendErrorPage("DecodeMultiPart - call DecodeMultiPartFile", "Found field name of " + HtmlEscape(name) +
                           "<br>but this was not followed by the expected '; '<br>Remaining data was " +
                           EscapedWindow());
         }
         const int32_t f = run.window.FindFolded("filename=");
         if (f == 0) {
-            SendErrorPage("Found field name of " + HtmlEscape(name) +
+            SendErrorPage("DecodeMultiPart - call DecodeMultiPartFile", "Found field name of " + HtmlEscape(name) +
                           " but did not fine expected file name<br><br>Remaining data was " + EscapedWindow());
         }
         run.window.Drop(int64_t{f} + 8);
@@ -252,7 +247,6 @@ void DecodeMultiPartFile(int16_t s) {
             run.window.Drop(static_cast<int64_t>(clientName.size()) + 4);
 
             FillBuffer();
-            run.ErrorFunction = "DecodeMultiPartFile";
             if (run.window.Length() > static_cast<int32_t>(kContentType.size()) && run.window.StartsWith(kContentType, true)) {
                 const std::string line = WindowLeft(int64_t{run.window.Find(kCrLf)} - 1);
                 type = line.size() > 14 ? line.substr(14) : std::string();
@@ -274,7 +268,6 @@ void DecodeMultiPartFile(int16_t s) {
             const auto keepBack = static_cast<int64_t>(run.Boundary.size()) + 2;
             for (;;) {
                 FillBuffer();
-                run.ErrorFunction = "DecodeMultiPartFile";
                 const int32_t p = run.window.FindDelimiter(run.Boundary);
                 if (p != 0) {
                     const int64_t count = int64_t{p} - 3;
@@ -285,7 +278,7 @@ void DecodeMultiPartFile(int16_t s) {
                     break;
                 }
                 if (InputExhausted()) {
-                    SendErrorPage("Error in data - the input ended before the boundary marker that ends the file " +
+                    SendErrorPage("DecodeMultiPartFile", "Error in data - the input ended before the boundary marker that ends the file " +
                                   HtmlEscape(clientName) + " of the field " + HtmlEscape(name));
                 }
                 const int64_t count = int64_t{run.window.Length()} - keepBack;

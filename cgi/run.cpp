@@ -14,38 +14,30 @@
 namespace cgi {
 namespace {
 
+// Deletes the uploads the run recorded, from the last to the first.
 void DeleteTemporaryFiles() {
-    run.ErrorFunction = "main - deleting temporary files";
-    while (FileCount() != 0) {
-        const FileField& file = FileFields[FileCount()];
-        if (!file.ClientFileName.empty()) {
-            run.ErrorFunction = "main - delete file " + HtmlEscape(file.TempPath) + "<br>";
-            platform::KillTemporary(file.TempPath);
+    Guarded("main - deleting temporary files", [] {
+        while (FileCount() != 0) {
+            const FileField& file = FileFields[FileCount()];
+            if (!file.ClientFileName.empty()) {
+                Guarded("main - delete file " + HtmlEscape(file.TempPath) + "<br>",
+                        [&] { platform::KillTemporary(file.TempPath); });
+            }
+            run.FileFields.RemoveLast();
         }
-        run.FileFields.RemoveLast();
-    }
+    });
 }
 
-// A run: its start-up (false when the run ends there), the application, then the clean-up.
+// A run: its start-up (false when the run ends there), the application, then
+// the clean-up, each stage under its own label.
 template <class StartUp>
 int Serve(Application application, StartUp&& startUp) {
-    try {
-        if (!startUp()) return 0;
-        run.ErrorFunction = "main - call CGI_Main";
-        application();
-        run.ErrorFunction = "main - Ensuring all files closed";
-        platform::CloseAll();
-        DeleteTemporaryFiles();
-        run.ErrorFunction = "main - end";
-        FlushOutput();
-        return 0;
-    } catch (const platform::Failure& failure) {
-        ReportStageFailure(failure);
-    } catch (const std::bad_alloc&) {
-        ReportStageFailure(platform::Failure(platform::ERR_OUT_OF_MEMORY));
-    } catch (const std::exception&) {
-        ReportStageFailure(platform::Failure(platform::ERR_INVALID_ARGUMENT));
-    }
+    if (!Guarded("main", startUp)) return 0;
+    Guarded("main - call CGI_Main", application);
+    Guarded("main - Ensuring all files closed", [] { platform::CloseAll(); });
+    DeleteTemporaryFiles();
+    Guarded("main - end", [] { FlushOutput(); });
+    return 0;
 }
 
 template <class StartUp>

@@ -1,7 +1,6 @@
 #include "cgi/error_page.h"
 #include "cgi/output.h"
 #include "cgi/request.h"
-#include "cgi/run_state.h"
 #include "platform/clock.h"
 #include "tests/unit/cgi_test_support.h"
 
@@ -147,14 +146,13 @@ TEST_F(OutputTest, StandardLibraryRefusalIsAnInvalidArgument) {
 }
 
 TEST_F(OutputTest, SendErrorPageTakesACallersOwnMessage) {
-    cgi::run.ErrorFunction = "DecodeMultiPart";
-    EXPECT_THROW(cgi::SendErrorPage("my message"), cgi::RunEnded);
+    EXPECT_THROW(cgi::SendErrorPage("DecodeMultiPart", "my message"), cgi::RunEnded);
     EXPECT_EQ(Output(), ErrorPage("", "DecodeMultiPart", "my message"));
 }
 
 TEST_F(OutputTest, ErrorPageEndsWithExitStatusOne) {
     try {
-        cgi::SendErrorPage("x");
+        cgi::SendErrorPage("main", "x");
         FAIL() << "SendErrorPage returned";
     } catch (const cgi::RunEnded& end) {
         EXPECT_EQ(end.exitCode, 1);
