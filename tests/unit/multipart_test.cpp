@@ -1,6 +1,7 @@
 // The multipart decoder driven through its real window: bodies are read from
 // a file on standard input, in pieces as small as a read cap makes them, and
 // uploads are compared byte for byte in their temporary files.
+#include "cgi/delimiter_search.h"
 #include "cgi/error_page.h"
 #include "cgi/form_fields.h"
 #include "cgi/multipart.h"
@@ -512,6 +513,10 @@ TEST(MultipartWindow, DelimiterSearchAgreesWithAPlainSearch) {
         cgi::MultipartWindow window;
         LoadWindow(window, text);
         ASSERT_EQ(window.FindDelimiter(needle), Expected(text, needle)) << "round " << round;
+        // The search of builds without a faster one agrees as well.
+        if (needle.size() >= 2) {
+            ASSERT_EQ(cgi::DelimiterSearch(needle).FindOneByOne(text), text.find(needle)) << "round " << round;
+        }
     }
 
     // A boundary of dashes and data of long dash runs: every position is a candidate.
@@ -523,6 +528,7 @@ TEST(MultipartWindow, DelimiterSearchAgreesWithAPlainSearch) {
         cgi::MultipartWindow window;
         LoadWindow(window, text);
         EXPECT_EQ(window.FindDelimiter(dashes), Expected(text, dashes));
+        EXPECT_EQ(cgi::DelimiterSearch(dashes).FindOneByOne(text), text.find(dashes));
     }
 }
 
