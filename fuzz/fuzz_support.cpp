@@ -5,6 +5,7 @@
 #include "cgi/run.h"
 #include "platform/linux/descriptors.h"
 #include "platform/std_io.h"
+#include "tests/support/error_page.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -126,22 +127,11 @@ std::string CheckErrorPage(const std::string& page) {
     const std::string_view start = "Content-type: text/html\r\n\r\n<html><head><title>Error in ";
     Check(page.starts_with(start), "error page starts with the header and title:\n" + page.substr(0, 200));
     Check(page.ends_with("the administrator of this service.\r\n</body></html>\r\n"), "error page ends whole");
-    // Take out the page's own tags; what remains must hold no markup.
-    static constexpr std::string_view kTags[] = {"<html>", "</html>", "<head>", "<title>", "</title>", "<h1>", "</h1>",
-                                                 "<br>",   "<b>",     "</b>",   "<li>",    "</ul>",    "<i>",  "</i>",
-                                                 "</body>"};
-    std::string rest = page;
-    for (const std::string_view tag : kTags) {
-        for (size_t at = rest.find(tag); at != std::string::npos; at = rest.find(tag, at)) rest.erase(at, tag.size());
-    }
-    Check(rest.find_first_of("<>") == std::string::npos, "request data pasted into the error page unescaped");
-    const std::string_view functionTag = "<b>Function:</b>";
-    const size_t function = page.find(functionTag);
-    Check(function != std::string::npos, "error page names the function");
-    const size_t from = function + functionTag.size();
-    const size_t to = page.find("<br>", from);
-    Check(to != std::string::npos, "function line ends in <br>");
-    return page.substr(from, to - from);
+    Check(testing_support::PageWithoutItsTags(page).find_first_of("<>") == std::string::npos,
+          "request data pasted into the error page unescaped");
+    const std::string label = testing_support::PageFunction(page);
+    Check(!label.empty(), "error page names the function");
+    return label;
 }
 
 } // namespace fuzzing

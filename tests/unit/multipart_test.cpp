@@ -12,6 +12,7 @@
 #include "platform/file_slots.h"
 #include "platform/linux/drive_paths.h"
 #include "platform/std_io.h"
+#include "tests/support/error_page.h"
 #include "tests/support/file_names.h"
 #include "tests/support/process_runner.h"
 #include "tests/unit/cgi_test_support.h"
@@ -131,18 +132,6 @@ protected:
     std::optional<MemoryFile> in_;
     MemoryFile out_;
 };
-
-std::string ErrorInfoLine(const std::string& page) {
-    const size_t start = page.find("<b>Error info:</b>");
-    if (start == std::string::npos) return "(no error page)";
-    return page.substr(start, page.find("\r\n", start) - start);
-}
-
-std::string FunctionLine(const std::string& page) {
-    const size_t start = page.find("<b>Function:</b>");
-    if (start == std::string::npos) return "(no error page)";
-    return page.substr(start, page.find("\r\n", start) - start);
-}
 
 // A browser's form: text fields, files large and small, binary data that
 // holds CR LF pairs and near-delimiters, and a file input left empty; read
@@ -308,8 +297,8 @@ TEST_F(MultipartTest, TemporaryFilesAreNewAndOwnerOnly) {
 TEST_F(MultipartTest, MissingTemporaryFolderThatCannotBeMadeIsReported) {
     exePath_ = "Q:\\cgi-bin\\MorvaneWWW.exe"; // drive q has no folder
     const std::string page = DecodeToPage(Body({{"f", "f.txt", {}, "data"}}));
-    EXPECT_EQ(FunctionLine(page), "<b>Function:</b>MakeTempFile<br>");
-    EXPECT_EQ(ErrorInfoLine(page), "<b>Error info:</b><li>Function: MakeTempFile<li>Error: 76 - Path not found</ul>");
+    EXPECT_EQ(testing_support::PageFunction(page), "MakeTempFile");
+    EXPECT_EQ(testing_support::PageErrorInfo(page), "<li>Function: MakeTempFile<li>Error: 76 - Path not found</ul>");
 }
 
 // Every way a body can be wrong gives its page, and leaves no upload behind.
@@ -354,9 +343,8 @@ TEST_F(MultipartTest, MalformedBodiesGiveTheirPages) {
         SCOPED_TRACE(c.label);
         ClearOutput();
         const std::string page = DecodeToPage(c.body, 3);
-        EXPECT_EQ(FunctionLine(page), "<b>Function:</b>" + c.function + "<br>");
-        EXPECT_EQ(page.substr(page.find("<b>Error info:</b>"), 18 + c.info.size() + 2),
-                  "<b>Error info:</b>" + c.info + "\r\n");
+        EXPECT_EQ(testing_support::PageFunction(page), c.function);
+        EXPECT_EQ(testing_support::PageErrorInfo(page), c.info);
         EXPECT_EQ(page.rfind("Content-type: text/html\r\n\r\n<html><head><title>Error in C:\\cgi-bin\\MorvaneWWW.exe", 0), 0u);
     }
 }
@@ -382,7 +370,7 @@ TEST_F(MultipartTest, InvalidArgumentPages) {
         SCOPED_TRACE(c.label);
         ClearOutput();
         const std::string page = DecodeToPage(c.body, 0, c.length);
-        EXPECT_EQ(ErrorInfoLine(page), "<b>Error info:</b><li>Function: " + c.function +
+        EXPECT_EQ(testing_support::PageErrorInfo(page), "<li>Function: " + c.function +
                                            "<li>Error: 5 - Invalid procedure call or argument</ul>");
     }
 }
@@ -394,7 +382,7 @@ TEST_F(MultipartTest, InputEndingInsideAFileGivesAPageAndLeavesNoFile) {
     const std::string body = Body({{"a", {}, {}, "1"}, {"f", "big<1>.bin", {}, data}});
     const size_t dataStart = body.find(data);
     const std::string expected =
-        "<b>Error info:</b>Error in data - the input ended before the boundary marker that ends the file "
+        "Error in data - the input ended before the boundary marker that ends the file "
         "big&lt;1&gt;.bin of the field f";
     struct Case {
         size_t supplied; // bytes actually on standard input; CONTENT_LENGTH announces the whole body
@@ -406,15 +394,15 @@ TEST_F(MultipartTest, InputEndingInsideAFileGivesAPageAndLeavesNoFile) {
         SCOPED_TRACE(c.supplied);
         ClearOutput();
         const std::string page = DecodeToPage(body.substr(0, c.supplied), c.cap, static_cast<int32_t>(body.size()));
-        EXPECT_EQ(FunctionLine(page), "<b>Function:</b>DecodeMultiPartFile<br>");
-        EXPECT_EQ(ErrorInfoLine(page), expected);
+        EXPECT_EQ(testing_support::PageFunction(page), "DecodeMultiPartFile");
+        EXPECT_EQ(testing_support::PageErrorInfo(page), expected);
         EXPECT_EQ(TempFiles().size(), 1u); // the half-written file, until the run's end discards it
         cgi::DiscardUploads();
         EXPECT_TRUE(TempFiles().empty());
     }
     // A CONTENT_LENGTH that stops inside the file is the same as input that ends there.
     ClearOutput();
-    EXPECT_EQ(ErrorInfoLine(DecodeToPage(body, 0, static_cast<int32_t>(dataStart + 40000))), expected);
+    EXPECT_EQ(testing_support::PageErrorInfo(DecodeToPage(body, 0, static_cast<int32_t>(dataStart + 40000))), expected);
 }
 
 // A later failure ends the run with the files already recorded still on
