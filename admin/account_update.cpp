@@ -1,6 +1,7 @@
 #include "admin/account_update.h"
 
 #include "admin/account_file.h"
+#include "admin/page_addresses.h"
 #include "admin/page_frame.h"
 #include "admin/password_exchange.h"
 #include "cgi/form_fields.h"
@@ -94,7 +95,7 @@ void SendConfirmation() {
     SendPageHeader("Account info Recorded");
     cgi::Send("<h1>Add/Update is complete</h1>");
     cgi::Send("<BR>");
-    cgi::Send("<a href=\"/cgi-bin/secure/morvanewww.exe\">Click here to return to the Morvane-WWW main menu</A>");
+    cgi::Send("<a href=\"" + std::string(ConfirmationMenuAddress) + "\">Click here to return to the Morvane-WWW main menu</A>");
     SendPageFooter();
 }
 
