@@ -27,12 +27,13 @@ size_t DelimiterSearch::Find(std::string_view text) const {
     size_t i = 0;
     for (; i + 32 <= lastStart + 1; i += 32) {
         uint32_t candidates = candidates16(i) | (candidates16(i + 16) << 16);
-        while (candidates != 0) {
+        if (candidates == 0) continue;
+        do {
             const size_t at = i + static_cast<size_t>(__builtin_ctz(candidates));
             if (std::memcmp(t + at + 1, needle + 1, m - 2) == 0) return at;
             work += m;
             candidates &= candidates - 1;
-        }
+        } while (candidates != 0);
         if (TooMuchWork(work, i)) return FindByBoyerMoore(text, i + 32);
     }
     return FindOneByOne(text, i);

@@ -24,11 +24,11 @@ size_t Scatter(size_t hash) {
 
 } // namespace
 
-size_t FieldTable::NameIndex::Hash(std::string_view name) const {
+inline size_t FieldTable::NameIndex::Hash(std::string_view name) const {
     return Scatter(folded_ ? std::hash<std::string>{}(LowerCase(name)) : std::hash<std::string_view>{}(name));
 }
 
-int16_t FieldTable::NameIndex::Find(const CountedTable<NameValue>& table, std::string_view name, size_t hash) const {
+inline int16_t FieldTable::NameIndex::Find(const CountedTable<NameValue>& table, std::string_view name, size_t hash) const {
     if (slots_.empty()) return 0;
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -40,13 +40,13 @@ int16_t FieldTable::NameIndex::Find(const CountedTable<NameValue>& table, std::s
     }
 }
 
-void FieldTable::NameIndex::Insert(size_t hash, int16_t position) {
+inline void FieldTable::NameIndex::Insert(size_t hash, int16_t position) {
     if ((used_ + 1) * 2 > slots_.size()) Grow();
     Place(Slot{hash, position});
     ++used_;
 }
 
-void FieldTable::NameIndex::Place(Slot slot) {
+inline void FieldTable::NameIndex::Place(Slot slot) {
     const size_t mask = slots_.size() - 1;
     size_t i = slot.hash & mask;
     while (slots_[i].position != 0) i = (i + 1) & mask;
@@ -57,6 +57,16 @@ void FieldTable::NameIndex::Grow() {
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(16, slots_.size() * 2)));
     for (const Slot& slot : old)
         if (slot.position != 0) Place(slot);
+}
+
+void FieldTable::Store(std::string_view name, std::string&& value, Merge merge) {
+    const size_t hash = exact_.Hash(name);
+    if (const int16_t position = exact_.Find(entries_, name, hash); position != 0) {
+        merge(entries_[position].Value, std::move(value));
+        return;
+    }
+    entries_.Append(NameValue{std::string(name), std::move(value)});
+    exact_.Insert(hash, entries_.Count());
 }
 
 const NameValue* FieldTable::FindIgnoringCase(std::string_view name) {

@@ -26,19 +26,13 @@ class FieldTable {
 public:
     constexpr const CountedTable<NameValue>& Entries() const { return entries_; }
 
+    // How a value that comes for a name the table holds joins that entry's value.
+    using Merge = void (*)(std::string& stored, std::string&& value);
+
     // Appends the entry (name, value), or, when an entry of exactly that name
     // (compared case-sensitively) exists, calls merge(its value, value)
     // instead. ERR_OVERFLOW, the table unchanged, past 32767 entries.
-    template <class Merge>
-    void Store(std::string_view name, std::string&& value, Merge&& merge) {
-        const size_t hash = exact_.Hash(name);
-        if (const int16_t position = exact_.Find(entries_, name, hash); position != 0) {
-            merge(entries_[position].Value, std::move(value));
-            return;
-        }
-        entries_.Append(NameValue{std::string(name), std::move(value)});
-        exact_.Insert(hash, entries_.Count());
-    }
+    void Store(std::string_view name, std::string&& value, Merge merge);
 
     // The first entry whose name equals `name` without regard to ASCII case;
     // nullptr when there is none.
