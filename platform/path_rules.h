@@ -20,7 +20,7 @@ struct WindowsPath {
 // no path leaves its drive.
 WindowsPath SplitWindowsPath(std::string_view path);
 
-// The last component of a Windows or Linux path.
+// The last component of a path, whichever of backslash and slash separates it.
 std::string_view LastComponent(std::string_view path);
 
 } // namespace platform
