@@ -1,16 +1,16 @@
 #include "admin/account_update.h"
 
 #include "admin/account_file.h"
+#include "admin/page_addresses.h"
 #include "admin/page_frame.h"
 #include "admin/password_exchange.h"
 #include "admin/post_origin.h"
 #include "cgi/form_fields.h"
 #include "cgi/output.h"
 #include "platform/errors.h"
+#include "platform/password_hash.h"
 #include "platform/profile.h"
 #include "platform/profile_document.h"
-
-#include <crypt.h>
 
 namespace admin {
 namespace {
@@ -55,7 +55,7 @@ void RefuseUnsafeRecord(const AccountRecord& record) {
     }
     // libcrypt hashes no longer passphrase, so the password program would
     // refuse it and the update would only fail after the whole wait.
-    constexpr size_t longestPassword = CRYPT_MAX_PASSPHRASE_SIZE - 1;
+    const size_t longestPassword = platform::LongestPassword();
     if (record.Values[PasswordKey].size() > longestPassword)
         Refuse(platform::ERR_INVALID_ARGUMENT, "The password is longer than " + std::to_string(longestPassword) +
                                                    " characters; the account file was not changed");
@@ -75,7 +75,7 @@ void SendConfirmation() {
     SendPageHeader("Account info Recorded");
     cgi::Send("<h1>Add/Update is complete</h1>");
     cgi::Send("<BR>");
-    cgi::Send("<a href=\"/cgi-bin/secure/morvanewww.exe\">Click here to return to the Morvane-WWW main menu</A>");
+    cgi::Send("<a href=\"" + std::string(ConfirmationMenuAddress) + "\">Click here to return to the Morvane-WWW main menu</A>");
     SendPageFooter();
 }
 

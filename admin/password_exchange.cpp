@@ -3,13 +3,10 @@
 #include "platform/errors.h"
 #include "platform/file_slots.h"
 #include "platform/file_system.h"
-#include "platform/paths.h"
+#include "platform/password_hash.h"
 #include "platform/program_start.h"
 #include "platform/termination.h"
 
-#include <crypt.h>
-
-#include <memory>
 #include <thread>
 
 namespace admin {
@@ -40,10 +37,7 @@ bool PollUntil(Clock::time_point deadline, Ready&& ready) {
 // cannot be checked and counts as the program's own.
 bool AnswersFor(std::string_view password, const std::string& answer) {
     if (!answer.starts_with('$')) return true;
-    const auto work = std::make_unique<crypt_data>();
-    const std::string clear(password);
-    const char* hash = ::crypt_rn(clear.c_str(), answer.c_str(), work.get(), static_cast<int>(sizeof(crypt_data)));
-    return hash == nullptr || answer == hash;
+    return platform::HashMatches(password, answer).value_or(true);
 }
 
 void RemoveIfNamed(std::string_view path, std::string_view name) {
@@ -62,7 +56,7 @@ void RemoveExchangeFiles() {
     RemoveIfNamed(EncryptFile, "encrypt.txt");
 }
 
-PasswordExchange::PasswordExchange() : lock_(platform::MapPath(ExchangeLockFile)) { RemoveExchangeFiles(); }
+PasswordExchange::PasswordExchange() : lock_(ExchangeLockFile) { RemoveExchangeFiles(); }
 
 PasswordExchange::~PasswordExchange() {
     try {
