@@ -5,7 +5,7 @@
 #include "platform/file_system.h"
 #include "platform/password_hash.h"
 #include "platform/program_start.h"
-#include "platform/termination.h"
+#include "platform/temporary_files.h"
 
 #include <thread>
 
@@ -48,11 +48,8 @@ void RemoveIfNamed(std::string_view path, std::string_view name) {
 } // namespace
 
 void RemoveExchangeFiles() {
-    {
-        const platform::TerminationHeld held; // removed and unregistered in one step
-        RemoveIfNamed(ClearFile, "clear.txt");
-        platform::ForgetOnTermination(ClearFile);
-    }
+    // Removed and no longer removed on termination in one step.
+    if (platform::Dir(ClearFile) == "clear.txt") platform::KillTemporary(ClearFile);
     RemoveIfNamed(EncryptFile, "encrypt.txt");
 }
 
@@ -67,16 +64,12 @@ PasswordExchange::~PasswordExchange() {
 }
 
 std::string PasswordExchange::Encrypt(std::string_view password) {
-    {
-        // The clear password is removed even when the run is told to stop
-        // (the web server's SIGTERM when the client leaves) while it waits.
-        const platform::TerminationHeld held; // made and registered in one step
-        const int16_t out = platform::FreeFile();
-        platform::OpenForOutput(out, ClearFile, /*ownerOnly=*/true);
-        platform::RemoveOnTermination(ClearFile, platform::MapPath(ClearFile));
-        platform::PrintLine(out, password);
-        platform::CloseSlot(out);
-    }
+    // The clear password is removed even when the run is told to stop (the
+    // web server's SIGTERM when the client leaves) while it waits.
+    const int16_t out = platform::FreeFile();
+    platform::OpenOutputTemporary(out, ClearFile);
+    platform::PrintLine(out, password);
+    platform::CloseSlot(out);
 
     platform::StartProgram(PasswordProgram, platform::WINDOW_NORMAL);
 

@@ -137,6 +137,10 @@ void OpenNewForBinary(int16_t slot, std::string_view path) { Open(slot, path, ra
 
 void OpenNewTemporary(int16_t slot, std::string_view path) { Open(slot, path, raw_io::Access::CreateNewTemporary); }
 
+void OpenOutputTemporary(int16_t slot, std::string_view path) {
+    Open(slot, path, raw_io::Access::CreateOrEmptyTemporary);
+}
+
 bool LineInput(int16_t slot, std::string& line) {
     Slot& s = OpenSlot(slot, Mode::Input);
     line.clear();

@@ -41,6 +41,7 @@ enum class Access {
     CreateNew,              // for writing, a new file open to its owner only: ERR_FILE_EXISTS, creating nothing, when the name is taken
     CreateNewTemporary,     // as CreateNew, and removed by the system should the process be stopped before
                             // KillTemporary (platform/temporary_files.h) removes it
+    CreateOrEmptyTemporary, // as CreateOrEmptyOwnerOnly, and removed as CreateNewTemporary is
 };
 
 struct OpenedFile {

@@ -47,7 +47,8 @@ Opening OpeningFor(Access access) {
     switch (access) {
     case Access::ReadExisting: return {O_RDONLY, 0};
     case Access::CreateOrEmpty: return {O_WRONLY | O_CREAT | O_TRUNC, 0666};
-    case Access::CreateOrEmptyOwnerOnly: return {O_WRONLY | O_CREAT | O_TRUNC, 0600};
+    case Access::CreateOrEmptyOwnerOnly:
+    case Access::CreateOrEmptyTemporary: return {O_WRONLY | O_CREAT | O_TRUNC, 0600};
     case Access::CreateNew:
     case Access::CreateNewTemporary: return {O_WRONLY | O_CREAT | O_EXCL, 0600};
     }
@@ -79,7 +80,7 @@ OpenedFile OpenMapped(const std::string& linuxPath, Access access) {
         return opened;
     }
     // An existing file keeps no wider rights than a new one gets.
-    if (access == Access::CreateOrEmptyOwnerOnly) ::fchmod(fd, 0600);
+    if (access == Access::CreateOrEmptyOwnerOnly || access == Access::CreateOrEmptyTemporary) ::fchmod(fd, 0600);
     return opened;
 }
 
@@ -109,7 +110,8 @@ Transfer WriteAll(Handle handle, const char* data, size_t count) {
 
 OpenedFile Open(std::string_view path, Access access) {
     const std::string linuxPath = MapPath(path);
-    if (access != Access::CreateNewTemporary) return OpenMapped(linuxPath, access);
+    if (access != Access::CreateNewTemporary && access != Access::CreateOrEmptyTemporary)
+        return OpenMapped(linuxPath, access);
     // Made and registered in one step for the termination handler.
     const TerminationHeld held;
     const OpenedFile opened = OpenMapped(linuxPath, access);
