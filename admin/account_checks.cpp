@@ -1,10 +1,8 @@
 #include "admin/account_checks.h"
 
-#include <crypt.h>
+#include "platform/password_hash.h"
 
 namespace admin {
-
-const size_t LongestPassword = CRYPT_MAX_PASSPHRASE_SIZE - 1;
 
 bool HoldsLineBreakOrNul(std::string_view value) {
     return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
@@ -21,7 +19,7 @@ std::vector<InputMistake> FindInputMistakes(const AccountRecord& record) {
         if (HoldsLineBreakOrNul(record.Values[k])) mistakes.push_back({MistakeKind::ValueBreaksLine, k});
         if (record.Values[k].size() > LongestValue) mistakes.push_back({MistakeKind::ValueTooLong, k});
     }
-    if (record.Values[PasswordKey].size() > LongestPassword) mistakes.push_back({MistakeKind::PasswordTooLong, PasswordKey});
+    if (record.Values[PasswordKey].size() > platform::LongestPassword()) mistakes.push_back({MistakeKind::PasswordTooLong, PasswordKey});
     return mistakes;
 }
 

@@ -17,7 +17,8 @@ enum class MistakeKind {
     NameTooLong,      // longer than LongestAccountName
     ValueBreaksLine,  // a value holds a line break or a NUL character
     ValueTooLong,     // a value is longer than LongestValue
-    PasswordTooLong,  // longer than LongestPassword
+    PasswordTooLong,  // longer than libcrypt hashes (platform::LongestPassword): the password
+                      // program would refuse it, and only after the whole wait
 };
 
 struct InputMistake {

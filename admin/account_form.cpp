@@ -4,6 +4,7 @@
 #include "admin/account_file.h"
 #include "admin/account_version.h"
 #include "admin/extras_frame.h"
+#include "admin/page_addresses.h"
 #include "admin/page_frame.h"
 #include "cgi/html.h"
 #include "cgi/output.h"
@@ -91,7 +92,7 @@ void SendAccountForm(const AccountForm& form) {
     if (!form.CopiedFrom.empty())
         cgi::Send("<P>A new account like " + BoldName(form.CopiedFrom) +
                   ": its values are filled in; type a name and a password for the new account.</P>");
-    cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ExeUrl) + "\">");
+    cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ProgramAddress) + "\">");
     cgi::Send(HiddenField(ActionField, form.Adding ? "add" : "edit"));
     if (!form.Adding) {
         SendAccountIdentity(form);

@@ -2,6 +2,7 @@
 
 #include "admin/account_file.h"
 #include "admin/extras_frame.h"
+#include "admin/page_addresses.h"
 #include "admin/page_frame.h"
 #include "cgi/form_fields.h"
 #include "cgi/html.h"
@@ -75,9 +76,9 @@ void SendAccountMenu() {
     const size_t page = RequestedPage(FieldValue("page"));
 
     SendExtrasPageStart("Morvane WWW", "Morvane WWW");
-    cgi::Send("<a href=\"" + std::string(ExeUrl) + "?view=add\">Add Morvane FTP Account</a> - " +
+    cgi::Send("<a href=\"" + std::string(ProgramAddress) + "?view=add\">Add Morvane FTP Account</a> - " +
               PageLink("view=history", "History of changes") + "<BR>");
-    cgi::Send("<FORM METHOD=\"GET\" ACTION=\"" + std::string(ExeUrl) + "\">");
+    cgi::Send("<FORM METHOD=\"GET\" ACTION=\"" + std::string(ProgramAddress) + "\">");
     cgi::Send("Find accounts whose name holds: <INPUT TYPE=\"text\" NAME=\"find\" SIZE=\"30\" MAXLENGTH=\"255\" VALUE=\"" +
               cgi::HtmlEscape(find) + "\"> <INPUT TYPE=\"SUBMIT\" VALUE=\"Find\">");
     cgi::Send("</FORM>");

@@ -5,12 +5,14 @@
 #include "admin/account_file.h"
 #include "admin/account_form.h"
 #include "admin/extras_settings.h"
+#include "admin/page_addresses.h"
 #include "admin/page_frame.h"
 #include "admin/password_exchange.h"
 #include "admin/post_origin.h"
 #include "cgi/form_fields.h"
 #include "cgi/output.h"
 #include "platform/errors.h"
+#include "platform/password_hash.h"
 #include "platform/profile.h"
 #include "platform/profile_document.h"
 
@@ -52,7 +54,7 @@ void RefuseUnsafeRecord(const AccountRecord& record) {
                "The value of " + key + " is longer than " + std::to_string(LongestValue) + " characters" + unchanged);
     case MistakeKind::PasswordTooLong:
         Refuse(platform::ERR_INVALID_ARGUMENT,
-               "The password is longer than " + std::to_string(LongestPassword) + " characters" + unchanged);
+               "The password is longer than " + std::to_string(platform::LongestPassword()) + " characters" + unchanged);
     }
 }
 
@@ -82,7 +84,7 @@ void SendConfirmation() {
     SendPageHeader("Account info Recorded");
     cgi::Send("<h1>Add/Update is complete</h1>");
     cgi::Send("<BR>");
-    cgi::Send("<a href=\"/cgi-bin/secure/morvanewww.exe\">Click here to return to the Morvane-WWW main menu</A>");
+    cgi::Send("<a href=\"" + std::string(ConfirmationMenuAddress) + "\">Click here to return to the Morvane-WWW main menu</A>");
     SendPageFooter();
 }
 

@@ -1,5 +1,6 @@
 #include "admin/extras_frame.h"
 
+#include "admin/page_addresses.h"
 #include "admin/page_frame.h"
 #include "cgi/form_fields.h"
 #include "cgi/html.h"
@@ -19,7 +20,7 @@ void SendExtrasPageEnd() {
 }
 
 std::string PageLink(std::string_view query, std::string_view text) {
-    std::string link = "<a href=\"" + std::string(ExeUrl);
+    std::string link = "<a href=\"" + std::string(ProgramAddress);
     if (!query.empty()) {
         link += '?';
         link += cgi::HtmlEscape(query);

@@ -4,6 +4,7 @@
 #include "admin/account_menu.h"
 #include "admin/extras_frame.h"
 #include "admin/history_page.h"
+#include "admin/page_addresses.h"
 #include "admin/page_frame.h"
 #include "cgi/form_fields.h"
 #include "cgi/html.h"
@@ -73,7 +74,7 @@ void SendDeletePage(std::string_view name) {
         if (!form->Shown[k].empty())
             cgi::Send("<TR><TD>" + std::string(AccountKeys[k].Name) + ":</TD><TD>" + cgi::HtmlEscape(form->Shown[k]) + "</TD></TR>");
     cgi::Send("</TABLE>");
-    cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ExeUrl) + "\">");
+    cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ProgramAddress) + "\">");
     cgi::Send(HiddenField(ActionField, "delete"));
     SendAccountIdentity(*form);
     cgi::Send("<P><INPUT TYPE=\"SUBMIT\" VALUE=\"Delete the Account\">");

@@ -12,6 +12,7 @@
 #include "cgi/html.h"
 #include "cgi/output.h"
 #include "platform/errors.h"
+#include "platform/password_hash.h"
 #include "platform/profile.h"
 #include "platform/profile_document.h"
 
@@ -75,7 +76,7 @@ std::vector<std::string> MistakesOf(const Submission& s) {
             messages.push_back("The value of " + key + " is longer than " + std::to_string(LongestValue) + " characters.");
             break;
         case MistakeKind::PasswordTooLong:
-            messages.push_back("The password is longer than " + std::to_string(LongestPassword) + " characters.");
+            messages.push_back("The password is longer than " + std::to_string(platform::LongestPassword()) + " characters.");
             break;
         }
     }

@@ -5,9 +5,6 @@
 
 namespace admin {
 
-// The program's address, as its pages link to it.
-inline constexpr std::string_view ExeUrl = "/cgi-bin/secure/MorvaneWWW.exe";
-
 // The content-type line, an empty line, the title and the BODY line. It
 // writes the content-type line itself and leaves cgi::HeaderSent false.
 // `title` is pasted as it is (the titles are fixed texts).

@@ -2,6 +2,7 @@
 
 #include "admin/account_file.h"
 #include "admin/account_keys.h"
+#include "admin/page_addresses.h"
 #include "admin/page_frame.h"
 #include "cgi/form_fields.h"
 #include "cgi/html.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr size_t LabelWidth = 19;
 
-void SendFormStart() { cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ExeUrl) + "\">"); }
+void SendFormStart() { cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ProgramAddress) + "\">"); }
 
 void SendSubmit(std::string_view label) {
     cgi::Send("<P>");
@@ -49,12 +50,12 @@ void SendAdminPage() {
 void SendMenu() {
     SendPageHeader("Morvane WWW");
     cgi::Send("<center><h1>Morvane WWW</h1></center><HR>");
-    cgi::Send("<a href=\"" + std::string(ExeUrl) + "?view=add\">Add Morvane FTP Account</a><BR>");
+    cgi::Send("<a href=\"" + std::string(ProgramAddress) + "?view=add\">Add Morvane FTP Account</a><BR>");
     cgi::Send("<BR><BR>");
     cgi::Send("Edit a user:<BR>");
     // The name is URL-encoded in the link, so that "&", "+" and "%" come back
     // whole, and HTML-escaped in the text.
-    const std::string linkStart = "<a href=\"" + std::string(ExeUrl) + "?edit=";
+    const std::string linkStart = "<a href=\"" + std::string(ProgramAddress) + "?edit=";
     ListAccounts([&](std::string_view name) {
         cgi::Send(linkStart + cgi::Escape(name) + "\">" + cgi::HtmlEscape(name) + "</a><BR>");
     });

@@ -3,13 +3,10 @@
 #include "platform/errors.h"
 #include "platform/file_slots.h"
 #include "platform/file_system.h"
-#include "platform/paths.h"
+#include "platform/password_hash.h"
 #include "platform/program_start.h"
-#include "platform/termination.h"
+#include "platform/temporary_files.h"
 
-#include <crypt.h>
-
-#include <memory>
 #include <thread>
 
 namespace admin {
@@ -40,10 +37,7 @@ bool PollUntil(Clock::time_point deadline, Ready&& ready) {
 // cannot be checked and counts as the program's own.
 bool AnswersFor(std::string_view password, const std::string& answer) {
     if (!answer.starts_with('$')) return true;
-    const auto work = std::make_unique<crypt_data>();
-    const std::string clear(password);
-    const char* hash = ::crypt_rn(clear.c_str(), answer.c_str(), work.get(), static_cast<int>(sizeof(crypt_data)));
-    return hash == nullptr || answer == hash;
+    return platform::HashMatches(password, answer).value_or(true);
 }
 
 void RemoveIfNamed(std::string_view path, std::string_view name) {
@@ -54,15 +48,12 @@ void RemoveIfNamed(std::string_view path, std::string_view name) {
 } // namespace
 
 void RemoveExchangeFiles() {
-    {
-        const platform::TerminationHeld held; // removed and unregistered in one step
-        RemoveIfNamed(ClearFile, "clear.txt");
-        platform::ForgetOnTermination(ClearFile);
-    }
+    // Removed and no longer removed on termination in one step.
+    if (platform::Dir(ClearFile) == "clear.txt") platform::KillTemporary(ClearFile);
     RemoveIfNamed(EncryptFile, "encrypt.txt");
 }
 
-PasswordExchange::PasswordExchange() : lock_(platform::MapPath(ExchangeLockFile)) { RemoveExchangeFiles(); }
+PasswordExchange::PasswordExchange() : lock_(ExchangeLockFile) { RemoveExchangeFiles(); }
 
 PasswordExchange::~PasswordExchange() {
     try {
@@ -73,16 +64,12 @@ PasswordExchange::~PasswordExchange() {
 }
 
 std::string PasswordExchange::Encrypt(std::string_view password) {
-    {
-        // The clear password is removed even when the run is told to stop
-        // (the web server's SIGTERM when the client leaves) while it waits.
-        const platform::TerminationHeld held; // made and registered in one step
-        const int16_t out = platform::FreeFile();
-        platform::OpenForOutput(out, ClearFile, /*ownerOnly=*/true);
-        platform::RemoveOnTermination(ClearFile, platform::MapPath(ClearFile));
-        platform::PrintLine(out, password);
-        platform::CloseSlot(out);
-    }
+    // The clear password is removed even when the run is told to stop (the
+    // web server's SIGTERM when the client leaves) while it waits.
+    const int16_t out = platform::FreeFile();
+    platform::OpenOutputTemporary(out, ClearFile);
+    platform::PrintLine(out, password);
+    platform::CloseSlot(out);
 
     platform::StartProgram(PasswordProgram, platform::WINDOW_NORMAL);
 

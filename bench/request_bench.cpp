@@ -3,6 +3,7 @@
 // same machine in the same conditions.
 #include "bench/tools/urlencoded_floor.h"
 #include "cgi/form_fields.h"
+#include "cgi/run.h"
 
 #include <benchmark/benchmark.h>
 
@@ -153,11 +154,11 @@ long FloorParse(const char* text, size_t length) {
 // Parses `text` into an emptied table on every iteration.
 void ParseEveryIteration(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
-        cgi::ClearFormFields();
+        cgi::ResetRun();
         cgi::ParseQueryString(text);
         benchmark::DoNotOptimize(cgi::FormFields.Count());
     }
-    cgi::ClearFormFields();
+    cgi::ResetRun();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 

@@ -2,25 +2,25 @@
 
 #include "cgi/error_page.h"
 #include "cgi/request.h"
+#include "cgi/run_state.h"
 #include "cgi/text.h"
 #include "platform/file_slots.h"
 
 namespace cgi {
 
-CountedTable<NameValue> AcceptTypes;
-
 void WebSiteAccept() {
     Guarded("WebSiteAccept", [] {
+        std::string& list = run.Request.HttpAccept;
         const int16_t slot = platform::FreeFile();
-        platform::OpenForInput(slot, Request.HttpAccept);
-        Request.HttpAccept.clear();
+        platform::OpenForInput(slot, list);
+        list.clear();
         std::string line;
         while (platform::LineInput(slot, line)) {
-            if (Request.HttpAccept.empty()) {
-                Request.HttpAccept = line;
+            if (list.empty()) {
+                list = line;
             } else {
-                Request.HttpAccept += ", ";
-                Request.HttpAccept += line;
+                list += ", ";
+                list += line;
             }
         }
         platform::CloseSlot(slot);
@@ -46,7 +46,7 @@ void ParseAcceptInfo() {
                 type = item.substr(0, semicolon);
                 params = item.substr(semicolon + 1);
             }
-            AcceptTypes.Append(NameValue{std::string(TrimBlanks(type)), std::string(TrimBlanks(params))});
+            run.AcceptTypes.Append(NameValue{std::string(TrimBlanks(type)), std::string(TrimBlanks(params))});
         }
     });
 }

@@ -3,38 +3,29 @@
 #include "cgi/html.h"
 #include "cgi/output.h"
 #include "cgi/request.h"
+#include "cgi/run_state.h"
 
 namespace cgi {
 namespace {
 // A writer that fails while the page itself is written reports again; past
 // this depth the run just ends with what has been written.
 constexpr int kMaxPageDepth = 3;
-int pageDepth = 0;
 } // namespace
-
-std::string ErrorFunction;
-std::string ErrorInfo;
-
-void ResetErrorContext() {
-    ErrorFunction = "main";
-    ErrorInfo.clear();
-    HeaderSent = false;
-    pageDepth = 0;
-}
 
 void EndRun(int exitCode) {
     FlushOutput();
     throw RunEnded{exitCode};
 }
 
-void SendErrorPage(std::string info) {
-    if (++pageDepth > kMaxPageDepth) EndRun(1);
+void SendErrorPage(std::string_view function, std::string info) {
+    if (++run.errorPageDepth > kMaxPageDepth) EndRun(1);
+    run.ErrorFunction = function;
     if (!HeaderSent) SendHeader();
     const std::string exePath = HtmlEscape(Request.ExePath);
     Send("<html><head><title>Error in " + exePath + "</title>");
     Send("<h1>Error in " + exePath + "</h1>");
     Send("An internal error has occurred in " + exePath + ".<br>");
-    Send("<b>Function:</b>" + ErrorFunction + "<br>");
+    Send("<b>Function:</b>" + std::string(function) + "<br>");
     Send("<b>Error info:</b>" + info);
     Send("<i>Please</i> note what you were doing when this problem occurred, ");
     Send("so we can identify and correct it.  Write down the Web page you were using, ");
@@ -45,19 +36,15 @@ void SendErrorPage(std::string info) {
     EndRun(1);
 }
 
-void ReportStageFailure(const platform::Failure& failure) {
-    if (failure.number == ERR_UNKNOWN_FORM_FIELD) {
-        ErrorInfo += std::to_string(failure.number) + " Unknown form field";
-    } else {
-        ErrorInfo += "Error: " + std::to_string(failure.number) + " - " + HtmlEscape(failure.description);
-    }
-    ErrorInfo = "<li>Function: " + ErrorFunction + "<li>" + ErrorInfo + "</ul>";
-    SendErrorPage(ErrorInfo);
-}
-
 void ReportFailure(std::string_view label, const platform::Failure& failure) {
-    ErrorFunction = label;
-    ReportStageFailure(failure);
+    std::string& info = run.ErrorInfo;
+    if (failure.number == ERR_UNKNOWN_FORM_FIELD) {
+        info += std::to_string(failure.number) + " Unknown form field";
+    } else {
+        info += "Error: " + std::to_string(failure.number) + " - " + HtmlEscape(failure.description);
+    }
+    info = "<li>Function: " + std::string(label) + "<li>" + info + "</ul>";
+    SendErrorPage(label, info);
 }
 
 } // namespace cgi

@@ -1,9 +1,12 @@
-// The error context, the uniform error handler and the error page.
+// The uniform error handler and the error page.
 //
-// Every routine of the request layer runs its body through Guarded with its
-// own label: a Failure inside it abandons the routine and ends the run with
-// the error page naming that label. The page, and the other replies that end
-// a run early, throw RunEnded, which only the process entry catches.
+// Every error page names the routine or stage it is reported under, and that
+// label is always given where the page is asked for: Guarded(label, body)
+// runs a routine's body and reports any Failure inside it under the
+// routine's own label (the innermost Guarded routine names a failure), and
+// SendErrorPage(label, message) writes a routine's own message under the
+// label given. The page, and the other replies that end a run early, throw
+// RunEnded, which only the run itself (cgi::Run) catches.
 #pragma once
 
 #include "platform/errors.h"
@@ -18,31 +21,36 @@ namespace cgi {
 
 constexpr int32_t ERR_UNKNOWN_FORM_FIELD = 32757;
 
-// Label of the routine or stage that is running.
-extern std::string ErrorFunction;
-// Error text built up by the handler.
-extern std::string ErrorInfo;
+// The label the run's last error page named; "main" while it has written none.
+extern const std::string& ErrorFunction;
+// The error text the handler has built up in this run: "<li>Function: "
+// label "<li>" the failure "</ul>", wrapped again around each failure of a
+// writer while the page itself is written.
+extern const std::string& ErrorInfo;
 
 // Thrown to end the run once its response is written.
 struct RunEnded {
     int exitCode;
 };
 
-// The start of a run: ErrorFunction "main", no error text, no header sent yet.
-void ResetErrorContext();
-
 // Flushes the response and ends the run.
 [[noreturn]] void EndRun(int exitCode);
 
-// Writes the whole error page around `info` (HTML, pasted as it is) and ends the run.
-[[noreturn]] void SendErrorPage(std::string info);
+// Writes the whole error page naming `function` around `info` (HTML, pasted
+// as it is: the caller escapes what came from the request) and ends the run
+// with exit status 1. The content-type header comes first unless SendHeader
+// has written it; should the page's own writing fail three times over, the
+// run ends with what has been written.
+[[noreturn]] void SendErrorPage(std::string_view function, std::string info);
 
-// The uniform handler: names `label` as the failing routine and writes the page.
+// The uniform handler: adds the failure to ErrorInfo ("32757 Unknown form
+// field" for ERR_UNKNOWN_FORM_FIELD, else "Error: " number " - " its
+// description, HTML-escaped) and writes the page under `label`.
 [[noreturn]] void ReportFailure(std::string_view label, const platform::Failure& failure);
 
-// The process entry's handler: as ReportFailure, but keeps the stage label already in ErrorFunction.
-[[noreturn]] void ReportStageFailure(const platform::Failure& failure);
-
+// Runs `body` and answers what it answers; a Failure inside it, running out
+// of memory (ERR_OUT_OF_MEMORY) or a standard-library refusal
+// (ERR_INVALID_ARGUMENT) ends the run with the page under `label`.
 template <class Body>
 decltype(auto) Guarded(std::string_view label, Body&& body) {
     try {

@@ -2,140 +2,19 @@
 
 #include "cgi/error_page.h"
 #include "cgi/request.h"
+#include "cgi/run_state.h"
 #include "cgi/text.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <random>
 #include <utility>
-#include <vector>
 
 namespace cgi {
-
-CountedTable<NameValue> FormFields;
 
 namespace {
 
 constexpr size_t kReadChunk = 1 << 16;
-
-// Spreads a name's hash over all bits under a seed drawn once per run, so
-// that names chosen to share their low hash bits (and so one run of slots)
-// cannot make storing fields quadratic.
-size_t Scatter(size_t hash) {
-    static const uint64_t seed = [] {
-        // getentropy is one system call; std::random_device first probes the
-        // processor (cpuid, rdrand), which under a hypervisor costs a
-        // request-sized 10 microseconds or more.
-        uint64_t value = 0;
-        if (::getentropy(&value, sizeof value) == 0) return value;
-        std::random_device source;
-        return (static_cast<uint64_t>(source()) << 32) ^ source();
-    }();
-    uint64_t x = static_cast<uint64_t>(hash) ^ seed;
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ULL;
-    x ^= x >> 33;
-    return static_cast<size_t>(x);
-}
-
-// Where names stand in FormFields, so that storing a field and looking one up
-// cost the same however many fields there are. Open addressing over positions
-// (0 marks a free slot), each slot keeping its name's hash so that growing
-// never hashes a name again. The names themselves stay in FormFields.
-class NameIndex {
-public:
-    explicit NameIndex(bool folded) : folded_(folded) {}
-
-    size_t Hash(std::string_view name) const {
-        return Scatter(folded_ ? std::hash<std::string>{}(LowerCase(name)) : std::hash<std::string_view>{}(name));
-    }
-
-    // The position of the entry answering `name`, 0 when there is none.
-    int16_t Find(std::string_view name, size_t hash) const {
-        if (slots_.empty()) return 0;
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot& slot = slots_[i];
-            if (slot.position == 0) return 0;
-            if (slot.hash == hash && Same(FormFields[slot.position].Name, name)) return slot.position;
-        }
-    }
-
-    // Records `position`, whose name has `hash` and is not in the index yet.
-    void Insert(size_t hash, int16_t position) {
-        if ((used_ + 1) * 2 > slots_.size()) Grow();
-        Place(Slot{hash, position});
-        ++used_;
-    }
-
-    size_t Used() const { return used_; }
-
-    void Clear() {
-        slots_.clear();
-        used_ = 0;
-    }
-
-private:
-    struct Slot {
-        size_t hash = 0;
-        int16_t position = 0;
-    };
-
-    bool Same(std::string_view stored, std::string_view name) const {
-        return folded_ ? EqualsIgnoringCase(stored, name) : stored == name;
-    }
-
-    void Place(Slot slot) {
-        const size_t mask = slots_.size() - 1;
-        size_t i = slot.hash & mask;
-        while (slots_[i].position != 0) i = (i + 1) & mask;
-        slots_[i] = slot;
-    }
-
-    void Grow() {
-        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(16, slots_.size() * 2)));
-        for (const Slot& slot : old)
-            if (slot.position != 0) Place(slot);
-    }
-
-    bool folded_;
-    std::vector<Slot> slots_;
-    size_t used_ = 0;
-};
-
-// Exact spelling: merging repeated names. Kept up to date by StoreField.
-NameIndex exactIndex(false);
-// Lowercased: look-ups, first entry wins. Brought up to date by the first
-// look-up after fields were added, so decoding never pays for it.
-NameIndex foldedIndex(true);
-int16_t foldedUpTo = 0;
-
-// The table may have been emptied without ClearFormFields; the indexes follow it.
-void FollowTable() {
-    if (exactIndex.Used() > static_cast<size_t>(FieldCount())) {
-        exactIndex.Clear();
-        foldedIndex.Clear();
-        foldedUpTo = 0;
-    }
-}
-
-const NameValue* FindFolded(std::string_view name) {
-    FollowTable();
-    for (; foldedUpTo < FieldCount(); ++foldedUpTo) {
-        const int16_t position = static_cast<int16_t>(foldedUpTo + 1);
-        const std::string_view stored = FormFields[position].Name;
-        const size_t hash = foldedIndex.Hash(stored);
-        if (foldedIndex.Find(stored, hash) == 0) foldedIndex.Insert(hash, position);
-    }
-    const int16_t position = foldedIndex.Find(name, foldedIndex.Hash(name));
-    return position == 0 ? nullptr : &FormFields[position];
-}
 
 constexpr std::array<int8_t, 256> kHexValue = [] {
     std::array<int8_t, 256> table{};
@@ -150,34 +29,22 @@ constexpr std::array<int8_t, 256> kHexValue = [] {
 
 int HexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
 
+// A repeated name: the values become a list, each in double quotes.
+void MergeValue(std::string& merged, std::string&& value) {
+    if (merged.empty() || merged.back() != '"') {
+        merged.insert(merged.begin(), '"');
+        merged += '"';
+    }
+    merged += ",\"";
+    merged += value;
+    merged += '"';
+}
+
 void StoreDecodedField(std::string_view name, std::string&& value) {
-    Guarded("StoreField", [&] {
-        FollowTable();
-        const size_t hash = exactIndex.Hash(name);
-        if (const int16_t position = exactIndex.Find(name, hash); position != 0) {
-            std::string& merged = FormFields[position].Value;
-            if (merged.empty() || merged.back() != '"') {
-                merged.insert(merged.begin(), '"');
-                merged += '"';
-            }
-            merged += ",\"";
-            merged += value;
-            merged += '"';
-            return;
-        }
-        FormFields.Append(NameValue{std::string(name), std::move(value)});
-        exactIndex.Insert(hash, FieldCount());
-    });
+    Guarded("StoreField", [&] { run.FormFields.Store(name, std::move(value), MergeValue); });
 }
 
 } // namespace
-
-void ClearFormFields() {
-    FormFields.Clear();
-    exactIndex.Clear();
-    foldedIndex.Clear();
-    foldedUpTo = 0;
-}
 
 void GetURLEncodedInut() {
     Guarded("GetURLEncodedInut", [] {
@@ -270,13 +137,13 @@ void StoreField(std::string_view name, std::string_view value) { StoreDecodedFie
 std::string GetSmallField(std::string_view name) {
     return Guarded("GetSmallField", [&] {
         if (FormFields.Empty()) platform::Raise(ERR_UNKNOWN_FORM_FIELD);
-        const NameValue* field = FindFolded(name);
+        const NameValue* field = run.FormFields.FindIgnoringCase(name);
         return field == nullptr ? std::string() : field->Value;
     });
 }
 
 bool FieldPresent(std::string_view name) {
-    return Guarded("FieldPresent", [&] { return FindFolded(name) != nullptr; });
+    return Guarded("FieldPresent", [&] { return run.FormFields.FindIgnoringCase(name) != nullptr; });
 }
 
 } // namespace cgi

@@ -1,15 +1,10 @@
-// The process entry of MorvaneWWW.exe.
+// The process entry of MorvaneWWW.exe: the one place where the library meets
+// the application it serves.
+#include "cgi/application.h"
 #include "cgi/run.h"
-#include "platform/environment.h"
-#include "platform/std_io.h"
-
-#include <sys/stat.h>
+#include "platform/process_setup.h"
 
 int main(int argc, char** argv) {
-    // Whatever umask the web server passes on, files this program (and the
-    // password program it starts) creates are never writable by group or others.
-    ::umask(::umask(0) | S_IWGRP | S_IWOTH);
-    platform::KeepRunningWhenReaderLeaves();
-    platform::RecordCommandLine(argc, argv);
-    return cgi::Run();
+    platform::SetUpProcess(argc, argv);
+    return cgi::Run(CGI_Main);
 }

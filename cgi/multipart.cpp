@@ -5,44 +5,39 @@
 #include "cgi/html.h"
 #include "cgi/multipart_window.h"
 #include "cgi/request.h"
+#include "cgi/run_state.h"
 #include "platform/errors.h"
 #include "platform/file_slots.h"
 #include "platform/file_system.h"
-#include "platform/termination.h"
+#include "platform/temporary_files.h"
 
 #include <limits>
 
 namespace cgi {
-
-CountedTable<FileField> FileFields;
-
-int32_t BytesRemaining = 0;
-std::string Boundary;
-std::string TempDir;
-int16_t TempCounter = 0;
-std::string TempPath;
-int16_t TempFileNo = 0;
-
 namespace {
 
-constexpr std::string_view kDisposition = "content-disposition: form-data; name=";
-constexpr std::string_view kContentType = "content-type:";
-constexpr std::string_view kCrLf = "\r\n";
+// What the decoder looks for, compared without regard to case where it says so.
+constexpr std::string_view kDisposition = "content-disposition: form-data; name="; // starts every part (case ignored)
+constexpr std::string_view kFileNameParameter = "filename=";                      // in a file part's disposition (case ignored)
+constexpr std::string_view kContentTypeHeader = "content-type:";                  // a file part's type line (case ignored)
+constexpr std::string_view kContentTypeLead = "content-type: ";                   // what that line's value follows
+constexpr std::string_view kParameterSeparator = "; ";                            // after a file part's field name
+constexpr std::string_view kQuote = "\"";                                         // around names and file names
+constexpr std::string_view kCrLf = "\r\n";                                        // every line end
+constexpr std::string_view kDelimiterLead = "--"; // before the boundary in a delimiter, and after the closing one
 
-// Set once a read has delivered nothing: the body is shorter than CONTENT_LENGTH said.
-bool inputEnded = false;
-
-// The temporary file being written, from its creation until FileFields records it.
-std::string unrecordedUpload;
+// GetBoundryString's answer for a content type without a boundary parameter
+// starts at its ninth character.
+constexpr size_t kWithoutBoundaryFrom = 8;
 
 // Nothing more will come into the window.
-bool InputExhausted() { return BytesRemaining == 0 || inputEnded; }
+bool InputExhausted() { return run.BytesRemaining == 0 || run.inputEnded; }
 
 // `count` characters of the window from 1-based position `start`, fewer when
 // the window ends first; a negative count is an invalid argument.
 std::string WindowMid(int64_t start, int64_t count) {
     if (count < 0 || start < 1) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-    const std::string_view text = WindowText();
+    const std::string_view text = run.window.Text();
     const auto from = static_cast<size_t>(start - 1);
     if (from >= text.size()) return {};
     return std::string(text.substr(from, static_cast<size_t>(count)));
@@ -50,38 +45,210 @@ std::string WindowMid(int64_t start, int64_t count) {
 
 std::string WindowLeft(int64_t count) { return WindowMid(1, count); }
 
-std::string EscapedWindow() { return HtmlEscape(WindowText()); }
+// The window's characters before 1-based `end`, without the quote that opens
+// them and the one that closes them: the quoted name that the window starts
+// with, when `end` is where its line or parameter ends.
+std::string QuotedBefore(int32_t end) {
+    return WindowMid(1 + static_cast<int64_t>(kQuote.size()), int64_t{end} - 1 - 2 * static_cast<int64_t>(kQuote.size()));
+}
+
+// How many characters to drop to be rid of everything before 1-based
+// `position` and of the `length` characters from there on.
+int64_t Through(int32_t position, size_t length) { return int64_t{position} - 1 + static_cast<int64_t>(length); }
+
+void Drop(size_t count) { run.window.Drop(static_cast<int64_t>(count)); }
+
+std::string EscapedWindow() { return HtmlEscape(run.window.Text()); }
 
 int16_t Position(int32_t position) { return static_cast<int16_t>(position); }
 
 void DeleteQuietly(const std::string& path) {
     try {
-        const platform::TerminationHeld held;
-        platform::Kill(path);
-        platform::ForgetOnTermination(path);
+        platform::KillTemporary(path);
     } catch (const platform::Failure&) {
     } catch (const std::bad_alloc&) {
     }
 }
 
+// The upload folder: temp at the root of the executable's drive, made when it
+// is missing. Failures to find or make it are ignored here: MakeTempFile
+// reports a folder that is not there.
+void PrepareUploadFolder() {
+    const size_t colon = Request.ExePath.find(':');
+    if (colon == std::string::npos) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+    const std::string folder = Request.ExePath.substr(0, colon + 1) + "\\temp";
+    bool present = false;
+    try {
+        present = !platform::Dir(folder, platform::ATTR_DIRECTORY).empty();
+    } catch (const platform::Failure&) {
+    }
+    if (!present) {
+        try {
+            platform::MkDir(folder);
+        } catch (const platform::Failure&) {
+        }
+    }
+    run.TempDir = folder;
+    run.TempCounter = 0;
+}
+
+// Drops any preamble, the first delimiter and the line end after it. Boundary
+// is still the bare parameter here.
+void SkipPreamble() {
+    FillBuffer();
+    const int32_t p = run.window.FindDelimiter(run.Boundary);
+    run.window.Drop(Through(p, run.Boundary.size() + kCrLf.size()));
+}
+
+// A part starts with its disposition line; dropped, the window starts with the quoted field name.
+void ExpectDisposition() {
+    if (run.window.Length() < static_cast<int32_t>(kDisposition.size())) {
+        SendErrorPage("DecodeMultiPart",
+                      "Multipart/form-data - expected 'Content-Disposition: form-data; name=', but string not found"
+                      "<br>Data found was " +
+                          EscapedWindow());
+    }
+    if (!run.window.StartsWith(kDisposition, true)) {
+        SendErrorPage("DecodeMultiPart",
+                      "Multipart/form-data - expected 'Content-Disposition: form-data; ', but not enough data left"
+                      "<br>Remaining data was " +
+                          EscapedWindow());
+    }
+    Drop(kDisposition.size());
+}
+
+// One part, its disposition dropped: a ";" on the disposition line (or no
+// line end at all) makes it a file part.
+void DecodePart() {
+    const int32_t c = run.window.Find(kCrLf); // the end of the disposition line
+    const std::string_view text = run.window.Text();
+    const size_t searchEnd = c == 0 ? text.size() : static_cast<size_t>(c - 1);
+    const size_t semicolon = text.substr(0, searchEnd).find(';');
+    const int32_t s = semicolon == std::string_view::npos ? 0 : static_cast<int32_t>(semicolon) + 1;
+    // Topping up only appends, so s and c stay valid.
+    FillBuffer();
+    if (c == 0 || (s != 0 && s < c)) {
+        DecodeMultiPartFile(Position(s));
+    } else {
+        DecodeMultiPartField(Position(c));
+    }
+}
+
+// Drops through the delimiter that ends a part; true when it was the closing one.
+bool PassDelimiter() {
+    FillBuffer();
+    const int32_t p = run.window.FindDelimiter(run.Boundary);
+    run.window.Drop(Through(p, run.Boundary.size()));
+    if (run.window.StartsWith(kDelimiterLead)) return true;
+    Drop(kCrLf.size());
+    return false;
+}
+
+// What DecodeMultiPartFile gathers about one file part.
+struct FilePart {
+    std::string name;
+    std::string clientName;
+    std::string baseName;
+    std::string type;
+    std::string subtype;
+    std::string tempPath;
+    int32_t size = 0;
+};
+
+// The window starts at the "; " after the field name: drops through
+// "filename=", so that the window starts with the quoted file name.
+void PassToFileName(const std::string& name) {
+    if (!run.window.StartsWith(kParameterSeparator)) {
+        SendErrorPage("DecodeMultiPart - call DecodeMultiPartFile",
+                      "Found field name of " + HtmlEscape(name) +
+                          "<br>but this was not followed by the expected '; '<br>Remaining data was " + EscapedWindow());
+    }
+    const int32_t f = run.window.FindFolded(kFileNameParameter);
+    if (f == 0) {
+        SendErrorPage("DecodeMultiPart - call DecodeMultiPartFile",
+                      "Found field name of " + HtmlEscape(name) +
+                          " but did not fine expected file name<br><br>Remaining data was " + EscapedWindow());
+    }
+    run.window.Drop(Through(f, kFileNameParameter.size()));
+}
+
+// The client file name without any folder or drive.
+std::string BaseNameOf(const std::string& clientName) {
+    const size_t separator = clientName.find_last_of("/\\:");
+    return separator == std::string::npos ? clientName : clientName.substr(separator + 1);
+}
+
+// The part's headers after the disposition line: a Content-Type line gives
+// the type (before the first "/", or all of it) and the subtype; the blank
+// line that ends the headers is dropped either way.
+void ReadContentType(FilePart& part) {
+    if (run.window.Length() > static_cast<int32_t>(kContentTypeHeader.size()) &&
+        run.window.StartsWith(kContentTypeHeader, true)) {
+        const std::string line = WindowLeft(int64_t{run.window.Find(kCrLf)} - 1);
+        part.type = line.size() > kContentTypeLead.size() ? line.substr(kContentTypeLead.size()) : std::string();
+        Drop(line.size() + 2 * kCrLf.size()); // the line, its line end and the blank line
+        if (const size_t slash = part.type.find('/'); slash != std::string::npos) {
+            part.subtype = part.type.substr(slash + 1);
+            part.type.resize(slash);
+        }
+    } else {
+        Drop(kCrLf.size()); // the blank line
+    }
+}
+
+// Writes the first `count` characters of the window to the upload and drops them.
+void MoveToUpload(int64_t count, FilePart& part) {
+    platform::PutBytes(run.TempFileNo, run.window.Text().substr(0, static_cast<size_t>(count)));
+    part.size += static_cast<int32_t>(count);
+    run.window.Drop(count);
+}
+
+// Copies the part's data, pass by pass, into the upload MakeTempFile made,
+// until the window starts at the delimiter that ends the part. Each pass
+// keeps back enough characters for a delimiter (and the line end before it)
+// that the next read completes.
+void CopyFileData(FilePart& part) {
+    const auto keepBack = static_cast<int64_t>(run.Boundary.size() + kCrLf.size());
+    for (;;) {
+        FillBuffer();
+        if (const int32_t p = run.window.FindDelimiter(run.Boundary); p != 0) {
+            // The data ends with the line end before the delimiter.
+            const int64_t count = int64_t{p} - 1 - static_cast<int64_t>(kCrLf.size());
+            if (count < 0) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+            MoveToUpload(count, part);
+            Drop(kCrLf.size());
+            return;
+        }
+        if (InputExhausted()) {
+            SendErrorPage("DecodeMultiPartFile",
+                          "Error in data - the input ended before the boundary marker that ends the file " +
+                              HtmlEscape(part.clientName) + " of the field " + HtmlEscape(part.name));
+        }
+        const int64_t count = int64_t{run.window.Length()} - keepBack;
+        // A delimiter as long as the window could never be found.
+        if (count <= 0) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+        MoveToUpload(count, part);
+    }
+}
+
 } // namespace
 
-std::string_view InputBuffer() { return WindowText(); }
+std::string_view InputBuffer() { return run.window.Text(); }
 
 void FillBuffer() {
     Guarded("FillBuffer", [] {
         // A pipe may hand the body over a few bytes at a time: keep reading
         // until the window is full or nothing more comes.
-        while (BytesRemaining != 0 && WindowLength() < kWindowSize && !inputEnded) {
-            int32_t count = kWindowSize - WindowLength();
-            if (BytesRemaining < count) count = BytesRemaining;
+        while (run.BytesRemaining != 0 && run.window.Length() < kWindowSize && !run.inputEnded) {
+            int32_t count = kWindowSize - run.window.Length();
+            if (run.BytesRemaining < count) count = run.BytesRemaining;
             if (count < 0) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-            const int32_t got = WindowReadOnce(StdIn, count);
+            const int32_t got = run.window.ReadOnce(StdIn, count);
             if (got == 0) {
-                inputEnded = true;
+                run.inputEnded = true;
                 return;
             }
-            BytesRemaining -= got;
+            run.BytesRemaining -= got;
         }
     });
 }
@@ -91,34 +258,31 @@ std::string GetBoundryString() {
         const std::string& type = Request.ContentType;
         constexpr std::string_view kParameter = "boundary=";
         if (const size_t at = type.find(kParameter); at != std::string::npos) return type.substr(at + kParameter.size());
-        return type.size() > 8 ? type.substr(8) : std::string();
+        return type.size() > kWithoutBoundaryFrom ? type.substr(kWithoutBoundaryFrom) : std::string();
     });
 }
 
 void MakeTempFile() {
     Guarded("MakeTempFile", [] {
-        TempFileNo = platform::FreeFile();
+        run.TempFileNo = platform::FreeFile();
         // Creating the file is the test of its name: a name that exists,
         // whoever made it, is never opened, and the counter moves on.
         for (;;) {
-            std::string candidate = TempDir + "\\uldr" + std::to_string(TempCounter) + ".tmp";
-            const platform::TerminationHeld held; // made and registered in one step
-            std::string madeAt;
+            std::string candidate = run.TempDir + "\\uldr" + std::to_string(run.TempCounter) + ".tmp";
             try {
-                madeAt = platform::OpenNewForBinary(TempFileNo, candidate);
+                platform::OpenNewTemporary(run.TempFileNo, candidate);
             } catch (const platform::Failure& failure) {
                 if (failure.number != platform::ERR_FILE_EXISTS) throw;
-                if (TempCounter == std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
-                ++TempCounter;
+                if (run.TempCounter == std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
+                ++run.TempCounter;
                 continue;
             }
-            unrecordedUpload = candidate;
-            platform::RemoveOnTermination(candidate, std::move(madeAt));
-            TempPath = std::move(candidate);
+            run.unrecordedUpload = candidate;
+            run.TempPath = std::move(candidate);
             break;
         }
-        if (TempCounter == std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
-        ++TempCounter;
+        if (run.TempCounter == std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
+        ++run.TempCounter;
     });
 }
 
@@ -133,208 +297,94 @@ void StoreFileFields(std::string_view name, std::string_view clientName, std::st
         field.ContentSubtype = subtype;
         field.ClientFileName = clientName;
         field.BaseFileName = baseName;
-        FileFields.Append(std::move(field));
-        if (!tempPath.empty() && tempPath == unrecordedUpload) unrecordedUpload.clear();
+        run.FileFields.Append(std::move(field));
+        if (!tempPath.empty() && tempPath == run.unrecordedUpload) run.unrecordedUpload.clear();
     });
 }
 
 void DecodeMultiPart() {
     Guarded("DecodeMultiPart", [] {
-        // The temporary folder sits at the root of the executable's drive.
-        const size_t colon = Request.ExePath.find(':');
-        if (colon == std::string::npos) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-        const std::string folder = Request.ExePath.substr(0, colon + 1) + "\\temp";
-        bool present = false;
-        try {
-            present = !platform::Dir(folder, platform::ATTR_DIRECTORY).empty();
-        } catch (const platform::Failure&) {
-        }
-        if (!present) {
-            try {
-                platform::MkDir(folder);
-            } catch (const platform::Failure&) {
-            }
-        }
-        TempDir = folder;
-        TempCounter = 0;
-
-        Boundary = GetBoundryString();
-        WindowReset();
-        inputEnded = false;
-        BytesRemaining = Request.ContentLength;
-
-        // Skip any preamble, the delimiter and the CR LF after it.
-        FillBuffer();
-        ErrorFunction = "DecodeMultiPart";
-        int32_t p = WindowFindDelimiter(Boundary);
-        WindowDrop(int64_t{p} + static_cast<int64_t>(Boundary.size()) + 1);
-
-        Boundary = "--" + Boundary;
-
+        PrepareUploadFolder();
+        run.Boundary = GetBoundryString();
+        run.window.Reset();
+        run.inputEnded = false;
+        run.BytesRemaining = Request.ContentLength;
+        SkipPreamble();
+        run.Boundary = std::string(kDelimiterLead) + run.Boundary;
         for (;;) {
             FillBuffer();
-            ErrorFunction = "DecodeMultiPart";
-            if (WindowLength() == 0) return;
-            if (WindowLength() < static_cast<int32_t>(kDisposition.size())) {
-                SendErrorPage("Multipart/form-data - expected 'Content-Disposition: form-data; name=', but string "
-                              "not found<br>Data found was " +
-                              EscapedWindow());
-            }
-            if (!WindowStartsWith(kDisposition, true)) {
-                SendErrorPage("Multipart/form-data - expected 'Content-Disposition: form-data; ', but not enough "
-                              "data left<br>Remaining data was " +
-                              EscapedWindow());
-            }
-            WindowDrop(static_cast<int64_t>(kDisposition.size()));
-
-            // c: the end of the disposition line. s: the first ";", which
-            // only matters when it lies on that line or there is no line end.
-            const int32_t c = WindowFind(kCrLf);
-            const std::string_view text = WindowText();
-            const size_t searchEnd = c == 0 ? text.size() : static_cast<size_t>(c - 1);
-            const size_t semicolon = text.substr(0, searchEnd).find(';');
-            const int32_t s = semicolon == std::string_view::npos ? 0 : static_cast<int32_t>(semicolon) + 1;
-
-            if (c == 0 || (s != 0 && s < c)) {
-                FillBuffer();
-                ErrorFunction = "DecodeMultiPart - call DecodeMultiPartFile";
-                DecodeMultiPartFile(Position(s));
-            } else {
-                FillBuffer();
-                ErrorFunction = "DecodeMultiPart - call DecodeMultiPartField";
-                DecodeMultiPartField(Position(c));
-            }
-
-            FillBuffer();
-            ErrorFunction = "DecodeMultiPart";
-            p = WindowFindDelimiter(Boundary);
-            WindowDrop(int64_t{p} + static_cast<int64_t>(Boundary.size()) - 1);
-            if (WindowStartsWith("--")) return;
-            WindowDrop(2);
+            if (run.window.Length() == 0) return;
+            ExpectDisposition();
+            DecodePart();
+            if (PassDelimiter()) return;
         }
     });
 }
 
 void DecodeMultiPartField(int16_t c) {
     Guarded("DecodeMultiPartField", [c] {
-        const std::string name = WindowMid(2, int64_t{c} - 3);
-        WindowDrop(int64_t{c} + 1);
-        if (!WindowStartsWith(kCrLf)) {
-            SendErrorPage("Found field name of " + HtmlEscape(name) +
-                          "<br>but this was not followed by the expected blank line<br>Remaining data was " +
-                          EscapedWindow());
+        const std::string name = QuotedBefore(c);
+        run.window.Drop(Through(c, kCrLf.size())); // through the disposition line
+        if (!run.window.StartsWith(kCrLf)) {
+            SendErrorPage("DecodeMultiPart - call DecodeMultiPartField",
+                          "Found field name of " + HtmlEscape(name) +
+                              "<br>but this was not followed by the expected blank line<br>Remaining data was " +
+                              EscapedWindow());
         }
-        WindowDrop(2);
+        Drop(kCrLf.size()); // the blank line
 
         FillBuffer();
-        ErrorFunction = "DecodeMultiPartField";
-        const int32_t p = WindowFindDelimiter(Boundary);
+        const int32_t p = run.window.FindDelimiter(run.Boundary);
         if (p == 0) {
-            SendErrorPage("Error in data - found the field name, but did not find the boundry marker to mark the end "
+            SendErrorPage("DecodeMultiPartField",
+                          "Error in data - found the field name, but did not find the boundry marker to mark the end "
                           "of the field value<br>Remaining data was " +
-                          EscapedWindow());
+                              EscapedWindow());
         }
         std::string value = WindowLeft(int64_t{p} - 1);
-        WindowDrop(int64_t{p} - 1);
-        if (value.size() < 2) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-        value.resize(value.size() - 2);
+        run.window.Drop(int64_t{p} - 1); // the window starts at the delimiter
+        if (value.size() < kCrLf.size()) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+        value.resize(value.size() - kCrLf.size()); // the line end before the delimiter
         StoreField(name, value);
     });
 }
 
 void DecodeMultiPartFile(int16_t s) {
     Guarded("DecodeMultiPartFile", [s] {
-        const std::string name = WindowMid(2, int64_t{s} - 3);
-        WindowDrop(int64_t{s} - 1);
-        if (!WindowStartsWith("; ")) {
-            SendErrorPage("Found field name of " + HtmlEscape(name) +
-                          "<br>but this was not followed by the expected '; '<br>Remaining data was " +
-                          EscapedWindow());
-        }
-        const int32_t f = WindowFindFolded("filename=");
-        if (f == 0) {
-            SendErrorPage("Found field name of " + HtmlEscape(name) +
-                          " but did not fine expected file name<br><br>Remaining data was " + EscapedWindow());
-        }
-        WindowDrop(int64_t{f} + 8);
-
-        const std::string clientName = WindowMid(2, int64_t{WindowFind(kCrLf)} - 3);
-        std::string baseName;
-        std::string type;
-        std::string subtype;
-        std::string madePath;
-        int32_t size = 0;
-
-        if (!clientName.empty()) {
-            const size_t separator = clientName.find_last_of("/\\:");
-            baseName = separator == std::string::npos ? clientName : clientName.substr(separator + 1);
-            WindowDrop(static_cast<int64_t>(clientName.size()) + 4);
-
+        FilePart part;
+        part.name = QuotedBefore(s);
+        run.window.Drop(int64_t{s} - 1); // the window starts at the ";"
+        PassToFileName(part.name);
+        part.clientName = QuotedBefore(run.window.Find(kCrLf));
+        // No file chosen: the rest of the part stays for the caller's delimiter search to pass.
+        if (!part.clientName.empty()) {
+            part.baseName = BaseNameOf(part.clientName);
+            Drop(part.clientName.size() + 2 * kQuote.size() + kCrLf.size()); // the quoted file name and its line end
             FillBuffer();
-            ErrorFunction = "DecodeMultiPartFile";
-            if (WindowLength() > static_cast<int32_t>(kContentType.size()) && WindowStartsWith(kContentType, true)) {
-                const std::string line = WindowLeft(int64_t{WindowFind(kCrLf)} - 1);
-                type = line.size() > 14 ? line.substr(14) : std::string();
-                WindowDrop(static_cast<int64_t>(line.size()) + 4);
-                if (const size_t slash = type.find('/'); slash != std::string::npos) {
-                    subtype = type.substr(slash + 1);
-                    type.resize(slash);
-                }
-            } else {
-                WindowDrop(2);
-            }
-
+            ReadContentType(part);
             MakeTempFile();
-            madePath = TempPath;
-
-            // Copy the data straight from the window, keeping back enough
-            // characters for a delimiter (and the CR LF before it) that the
-            // next read completes.
-            const auto keepBack = static_cast<int64_t>(Boundary.size()) + 2;
-            for (;;) {
-                FillBuffer();
-                ErrorFunction = "DecodeMultiPartFile";
-                const int32_t p = WindowFindDelimiter(Boundary);
-                if (p != 0) {
-                    const int64_t count = int64_t{p} - 3;
-                    if (count < 0) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-                    platform::PutBytes(TempFileNo, WindowText().substr(0, static_cast<size_t>(count)));
-                    size += static_cast<int32_t>(count);
-                    WindowDrop(count + 2);
-                    break;
-                }
-                if (InputExhausted()) {
-                    SendErrorPage("Error in data - the input ended before the boundary marker that ends the file " +
-                                  HtmlEscape(clientName) + " of the field " + HtmlEscape(name));
-                }
-                const int64_t count = int64_t{WindowLength()} - keepBack;
-                // A delimiter as long as the window could never be found.
-                if (count <= 0) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-                platform::PutBytes(TempFileNo, WindowText().substr(0, static_cast<size_t>(count)));
-                size += static_cast<int32_t>(count);
-                WindowDrop(count);
-            }
+            part.tempPath = run.TempPath;
+            CopyFileData(part);
         }
-
-        platform::CloseSlot(TempFileNo);
-        StoreFileFields(name, clientName, baseName, type, subtype, madePath, size);
+        platform::CloseSlot(run.TempFileNo);
+        StoreFileFields(part.name, part.clientName, part.baseName, part.type, part.subtype, part.tempPath, part.size);
     });
 }
 
 void DiscardUploads() {
-    if (!unrecordedUpload.empty()) {
+    if (!run.unrecordedUpload.empty()) {
         // Its slot may still be open when the run ended while it was written.
         try {
-            platform::CloseSlot(TempFileNo);
+            platform::CloseSlot(run.TempFileNo);
         } catch (const platform::Failure&) {
         }
-        DeleteQuietly(unrecordedUpload);
-        unrecordedUpload.clear();
+        DeleteQuietly(run.unrecordedUpload);
+        run.unrecordedUpload.clear();
     }
     while (FileCount() != 0) {
         const FileField& file = FileFields[FileCount()];
         if (!file.ClientFileName.empty() && !file.TempPath.empty()) DeleteQuietly(file.TempPath);
-        FileFields.RemoveLast();
+        run.FileFields.RemoveLast();
     }
 }
 

@@ -12,46 +12,68 @@
 #include "platform/std_io.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace cgi {
 
-// A build for fuzzing may shrink it, so that small inputs reach every edge of the window.
-#ifndef MORVANE_MULTIPART_WINDOW
-#define MORVANE_MULTIPART_WINDOW 30000
-#endif
-constexpr int32_t kWindowSize = MORVANE_MULTIPART_WINDOW;
+class DelimiterSearch;
 
-// Empties the window and forgets every search hint; allocates the buffer on first use.
-void WindowReset();
+// 30000 characters; a build for fuzzing links a smaller size of its own
+// (cgi/multipart_window_size.cpp), so that small inputs reach every edge of the window.
+extern const int32_t kWindowSize;
 
-std::string_view WindowText();
-int32_t WindowLength();
+class MultipartWindow {
+public:
+    MultipartWindow();
+    MultipartWindow(MultipartWindow&&) noexcept;
+    MultipartWindow& operator=(MultipartWindow&&) noexcept;
+    ~MultipartWindow();
 
-// Removes the first `count` characters; ERR_INVALID_ARGUMENT when `count` is
-// negative or more than the window holds.
-void WindowDrop(int64_t count);
+    // Empties the window and forgets every search hint; allocates the buffer on first use.
+    void Reset();
 
-// One read of at most `count` bytes (1 to kWindowSize - WindowLength()) from
-// `handle`, appended to the window. Answers how many arrived (0 at end of input).
-int32_t WindowReadOnce(platform::Handle handle, int32_t count);
+    std::string_view Text() const;
+    int32_t Length() const;
 
-// The position of the first occurrence of `needle`: 0 in an empty window, 1
-// for an empty needle, as the run time's text search answers.
-int32_t WindowFind(std::string_view needle);
+    // Removes the first `count` characters; ERR_INVALID_ARGUMENT when `count` is
+    // negative or more than the window holds.
+    void Drop(int64_t count);
 
-// As WindowFind, for the one needle searched again and again (the boundary
-// delimiter): the window positions a failed or successful search has shown
-// not to start the needle are not examined again while the needle stays the
-// same, so repeated searches over a window that is topped up cost in total
-// no more than one pass over the input.
-int32_t WindowFindDelimiter(std::string_view needle);
+    // One read of at most `count` bytes (1 to kWindowSize - Length()) from
+    // `handle`, appended to the window. Answers how many arrived (0 at end of input).
+    int32_t ReadOnce(platform::Handle handle, int32_t count);
 
-// The position of the first occurrence of `needle` (lower-case ASCII) when
-// the window is read with ASCII letters lowercased; 0 when there is none.
-int32_t WindowFindFolded(std::string_view lowerNeedle);
+    // The position of the first occurrence of `needle`: 0 in an empty window, 1
+    // for an empty needle, as the run time's text search answers.
+    int32_t Find(std::string_view needle) const;
 
-// Whether the window starts with `prefix`, comparing ASCII letters without regard to case when `folded`.
-bool WindowStartsWith(std::string_view prefix, bool folded = false);
+    // As Find, for the one needle searched again and again (the boundary
+    // delimiter): the window positions a failed or successful search has shown
+    // not to start the needle are not examined again while the needle stays the
+    // same, so repeated searches over a window that is topped up cost in total
+    // no more than one pass over the input.
+    int32_t FindDelimiter(std::string_view needle);
+
+    // The position of the first occurrence of `needle` (lower-case ASCII) when
+    // the window is read with ASCII letters lowercased; 0 when there is none.
+    int32_t FindFolded(std::string_view lowerNeedle) const;
+
+    // Whether the window starts with `prefix`, comparing ASCII letters without regard to case when `folded`.
+    bool StartsWith(std::string_view prefix, bool folded = false) const;
+
+private:
+    void MakeRoom(size_t count);
+
+    std::unique_ptr<char[]> buffer_;
+    size_t begin_ = 0;        // offset of the window's first character in buffer_
+    size_t end_ = 0;          // offset just past its last character
+    int64_t streamStart_ = 0; // how many characters have been dropped in all
+
+    // The needle FindDelimiter searched last, and the stream offset before
+    // which no occurrence of it can start (everything before has been examined).
+    std::unique_ptr<DelimiterSearch> delimiter_;
+    int64_t delimiterCleanBefore_ = 0;
+};
 
 } // namespace cgi

@@ -2,6 +2,7 @@
 
 #include "cgi/error_page.h"
 #include "cgi/request.h"
+#include "cgi/run_state.h"
 #include "platform/clock.h"
 
 #include <cstdio>
@@ -9,28 +10,26 @@
 namespace cgi {
 namespace {
 constexpr size_t kFlushThreshold = 1 << 16;
-std::string pending;
 } // namespace
 
-bool HeaderSent = false;
-
 void FlushOutput() {
+    std::string& pending = run.pendingOutput;
     platform::WriteFile(StdOut, pending.data(), pending.size());
     pending.clear();
 }
 
 void SendB(std::string_view text) {
     Guarded("SendB", [&] {
-        pending.append(text);
-        if (pending.size() >= kFlushThreshold) FlushOutput();
+        run.pendingOutput.append(text);
+        if (run.pendingOutput.size() >= kFlushThreshold) FlushOutput();
     });
 }
 
 void Send(std::string_view text) {
     Guarded("Send", [&] {
-        pending.append(text);
-        pending.append("\r\n");
-        if (pending.size() >= kFlushThreshold) FlushOutput();
+        run.pendingOutput.append(text);
+        run.pendingOutput.append("\r\n");
+        if (run.pendingOutput.size() >= kFlushThreshold) FlushOutput();
     });
 }
 
@@ -39,7 +38,7 @@ void SendHeader() {
         if (HeaderSent) return;
         Send("Content-type: text/html");
         Send("");
-        HeaderSent = true;
+        run.HeaderSent = true;
     });
 }
 

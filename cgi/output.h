@@ -1,7 +1,9 @@
 // Response output. Everything a run writes goes through SendB and Send.
 //
-// Output is gathered in a buffer and handed to the standard output handle in
-// large writes; FlushOutput empties it, and every end of a run calls it.
+// Output is gathered in a buffer and handed to the run's StdOut in large
+// writes; FlushOutput empties it, and every end of a run calls it. A failed
+// write (no standard output, a reader that has gone) is not reported: the
+// run goes on and ends as it would have.
 #pragma once
 
 #include <string>
@@ -9,14 +11,20 @@
 
 namespace cgi {
 
-// Set once the content-type header has been written by SendHeader.
-extern bool HeaderSent;
+// Set once the content-type header has been written by SendHeader. The
+// application's pages write their own header line and leave it clear.
+extern const bool& HeaderSent;
 
+// `text` as it is, byte for byte.
 void SendB(std::string_view text);
-void Send(std::string_view text); // text followed by CR LF
+// `text` followed by CR LF.
+void Send(std::string_view text);
+// "Content-type: text/html" and an empty line, once a run: later calls do nothing.
 void SendHeader();
+// The present time as an HTTP date: "Sun, 06 Nov 1994 08:49:37 GMT", names in English.
 std::string WebDate();
 
+// Writes what is pending.
 void FlushOutput();
 
 } // namespace cgi

@@ -1,6 +1,7 @@
 #include "cgi/request.h"
 
 #include "cgi/error_page.h"
+#include "cgi/run_state.h"
 #include "cgi/text.h"
 #include "platform/environment.h"
 
@@ -8,12 +9,6 @@
 #include <limits>
 
 namespace cgi {
-
-RequestRecord Request;
-CountedTable<NameValue> ExtraHeaders;
-platform::Handle StdIn = -1;
-platform::Handle StdOut = -1;
-
 namespace {
 
 // Backslashes become "/", then one trailing "/" goes.
@@ -25,7 +20,7 @@ std::string AsUrlPath(std::string_view value) {
 }
 
 void StoreIntoRequest(std::string_view name, std::string_view value) {
-    RequestRecord& r = Request;
+    RequestRecord& r = run.Request;
     // A length check settles most comparisons, and no folded copy of the name is made.
     const auto is = [name](std::string_view upperName) { return EqualsIgnoringCase(name, upperName); };
     if (is("SERVER_SOFTWARE")) r.ServerSoftware = value;
@@ -51,14 +46,14 @@ void StoreIntoRequest(std::string_view name, std::string_view value) {
     else if (is("HTTP_ACCEPT_LANGUAGE") || is("ACCEPT_LANGUAGE")) r.AcceptLanguage = value;
 }
 
-} // namespace
-
-void GetEnvironmentVariables() {
-    Guarded("GetEnvironmentVariables", [] {
+// Captures the entries that `entryAt` gives for n = 1, 2, 3 and so on ("" past the last).
+template <class EntryAt>
+void CaptureEntries(EntryAt&& entryAt) {
+    Guarded("GetEnvironmentVariables", [&] {
         // The entries are numbered by a 16-bit count: a 32768th entry is an
         // overflow, never a wrap.
         for (int32_t n = 1;; ++n) {
-            const std::string_view entry = platform::EnvironmentEntry(n);
+            const std::string_view entry = entryAt(n);
             if (entry.empty()) break;
             if (n > std::numeric_limits<int16_t>::max()) platform::Raise(platform::ERR_OVERFLOW);
             const size_t equals = entry.find('=');
@@ -71,8 +66,26 @@ void GetEnvironmentVariables() {
     });
 }
 
+} // namespace
+
+void GetEnvironmentVariables() { CaptureEntries(platform::EnvironmentEntry); }
+
+void GetEnvironmentVariables(std::span<const std::string> entries) {
+    CaptureEntries([entries](int32_t n) {
+        return static_cast<size_t>(n) <= entries.size() ? std::string_view(entries[static_cast<size_t>(n - 1)])
+                                                        : std::string_view();
+    });
+}
+
+void CaptureRequest(const RequestSource& source) {
+    run.StdIn = source.input;
+    run.StdOut = source.output;
+    GetEnvironmentVariables(source.environment);
+    Guarded("Initialize", [&] { run.Request.ExePath = source.exePath; });
+}
+
 void StoreHeader(std::string_view name, std::string_view value) {
-    Guarded("StoreHeader", [&] { ExtraHeaders.Append(NameValue{std::string(name), std::string(value)}); });
+    Guarded("StoreHeader", [&] { run.ExtraHeaders.Append(NameValue{std::string(name), std::string(value)}); });
 }
 
 std::string FindExtraHeader(std::string_view name) {

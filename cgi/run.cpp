@@ -1,64 +1,50 @@
 #include "cgi/run.h"
 
-#include "cgi/application.h"
 #include "cgi/error_page.h"
 #include "cgi/html.h"
 #include "cgi/initialize.h"
 #include "cgi/multipart.h"
 #include "cgi/output.h"
+#include "cgi/run_state.h"
 #include "cgi/text.h"
 #include "platform/environment.h"
 #include "platform/file_slots.h"
-#include "platform/file_system.h"
-#include "platform/termination.h"
+#include "platform/temporary_files.h"
 
 namespace cgi {
 namespace {
 
+// Deletes the uploads the run recorded, from the last to the first.
 void DeleteTemporaryFiles() {
-    ErrorFunction = "main - deleting temporary files";
-    while (FileCount() != 0) {
-        const FileField& file = FileFields[FileCount()];
-        if (!file.ClientFileName.empty()) {
-            ErrorFunction = "main - delete file " + HtmlEscape(file.TempPath) + "<br>";
-            const platform::TerminationHeld held;
-            platform::Kill(file.TempPath);
-            platform::ForgetOnTermination(file.TempPath);
+    Guarded("main - deleting temporary files", [] {
+        while (FileCount() != 0) {
+            const FileField& file = FileFields[FileCount()];
+            if (!file.ClientFileName.empty()) {
+                Guarded("main - delete file " + HtmlEscape(file.TempPath) + "<br>",
+                        [&] { platform::KillTemporary(file.TempPath); });
+            }
+            run.FileFields.RemoveLast();
         }
-        FileFields.RemoveLast();
-    }
+    });
 }
 
-int Serve() {
-    try {
-        if (LowerCase(platform::CommandLine()).find("interactive") != std::string::npos) {
-            ShowInteractiveNotice();
-            return 0;
-        }
-        Initialize();
-        ErrorFunction = "main - call CGI_Main";
-        CGI_Main();
-        ErrorFunction = "main - Ensuring all files closed";
-        platform::CloseAll();
-        DeleteTemporaryFiles();
-        ErrorFunction = "main - end";
-        FlushOutput();
-        return 0;
-    } catch (const platform::Failure& failure) {
-        ReportStageFailure(failure);
-    } catch (const std::bad_alloc&) {
-        ReportStageFailure(platform::Failure(platform::ERR_OUT_OF_MEMORY));
-    } catch (const std::exception&) {
-        ReportStageFailure(platform::Failure(platform::ERR_INVALID_ARGUMENT));
-    }
+// A run: its start-up (false when the run ends there), the application, then
+// the clean-up, each stage under its own label.
+template <class StartUp>
+int Serve(Application application, StartUp&& startUp) {
+    if (!Guarded("main", startUp)) return 0;
+    Guarded("main - call CGI_Main", application);
+    Guarded("main - Ensuring all files closed", [] { platform::CloseAll(); });
+    DeleteTemporaryFiles();
+    Guarded("main - end", [] { FlushOutput(); });
+    return 0;
 }
 
-} // namespace
-
-int Run() {
-    ResetErrorContext();
+template <class StartUp>
+int RunEndingAnyway(Application application, StartUp&& startUp) {
+    ResetRun();
     try {
-        return Serve();
+        return Serve(application, startUp);
     } catch (const RunEnded& end) {
         // The error page and the early replies end the run here; files are
         // closed and uploads removed all the same.
@@ -69,6 +55,26 @@ int Run() {
         DiscardUploads();
         return end.exitCode;
     }
+}
+
+} // namespace
+
+int Run(Application application) {
+    return RunEndingAnyway(application, [] {
+        if (LowerCase(platform::CommandLine()).find("interactive") != std::string::npos) {
+            ShowInteractiveNotice();
+            return false;
+        }
+        Initialize();
+        return true;
+    });
+}
+
+int Run(Application application, const RequestSource& source) {
+    return RunEndingAnyway(application, [&] {
+        Initialize(source);
+        return true;
+    });
 }
 
 } // namespace cgi

@@ -56,9 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto expected = ReferenceSplit(accept);
     const bool overflows = expected.size() > static_cast<size_t>(std::numeric_limits<int16_t>::max());
 
-    fuzzing::StartRun(output);
-    cgi::AcceptTypes.Clear();
-    cgi::Request.HttpAccept = std::string(accept);
+    fuzzing::StartRun(output, {"HTTP_ACCEPT=" + std::string(accept)});
     std::string label;
     try {
         cgi::ParseAcceptInfo();
@@ -77,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ++n;
         }
     }
-    cgi::AcceptTypes.Clear();
     fuzzing::EndRun();
     return 0;
 }

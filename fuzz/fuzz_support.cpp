@@ -1,11 +1,11 @@
 #include "fuzz/fuzz_support.h"
 
-#include "cgi/error_page.h"
-#include "cgi/form_fields.h"
-#include "cgi/multipart.h"
 #include "cgi/output.h"
 #include "cgi/request.h"
+#include "cgi/run.h"
+#include "platform/linux/descriptors.h"
 #include "platform/std_io.h"
+#include "tests/support/error_page.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,6 +22,8 @@ namespace fuzzing {
 MemoryFile::MemoryFile(const char* name) : fd_(::memfd_create(name, 0)) {
     Check(fd_ >= 0, "memfd_create");
 }
+
+platform::Handle MemoryFile::handle() const { return platform::linux_io::HandleOf(fd_); }
 
 void MemoryFile::Reset() const {
     Check(::ftruncate(fd_, 0) == 0, "ftruncate");
@@ -76,15 +78,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return content;
 }
 
-void StartRun(const MemoryFile& out) {
+void StartRun(const MemoryFile& out, std::vector<std::string> environment, platform::Handle input) {
     out.Reset();
-    platform::SetStdHandle(platform::STD_OUTPUT_HANDLE, out.fd());
-    cgi::StdOut = out.fd();
-    cgi::ResetErrorContext();
-    cgi::ClearFormFields();
-    cgi::FileFields.Clear();
-    cgi::Request = cgi::RequestRecord{};
-    cgi::Request.ExePath = "C:\\cgi-bin\\MorvaneWWW.exe";
+    platform::SetStdHandle(platform::StdStream::Output, out.handle());
+    cgi::ResetRun();
+    cgi::CaptureRequest({std::move(environment), "C:\\cgi-bin\\MorvaneWWW.exe", input, out.handle()});
 }
 
 std::string MakeScratchFolder(const char* name) {
@@ -113,9 +111,7 @@ std::string MakeDrivesRoot(const char* name) {
 
 void EndRun() {
     cgi::FlushOutput();
-    cgi::ResetErrorContext();
-    cgi::ClearFormFields();
-    cgi::FileFields.Clear();
+    cgi::ResetRun();
     platform::SetReadSizeCap(0);
 }
 
@@ -131,22 +127,11 @@ std::string CheckErrorPage(const std::string& page) {
     const std::string_view start = "Content-type: text/html\r\n\r\n<html><head><title>Error in ";
     Check(page.starts_with(start), "error page starts with the header and title:\n" + page.substr(0, 200));
     Check(page.ends_with("the administrator of this service.\r\n</body></html>\r\n"), "error page ends whole");
-    // Take out the page's own tags; what remains must hold no markup.
-    static constexpr std::string_view kTags[] = {"<html>", "</html>", "<head>", "<title>", "</title>", "<h1>", "</h1>",
-                                                 "<br>",   "<b>",     "</b>",   "<li>",    "</ul>",    "<i>",  "</i>",
-                                                 "</body>"};
-    std::string rest = page;
-    for (const std::string_view tag : kTags) {
-        for (size_t at = rest.find(tag); at != std::string::npos; at = rest.find(tag, at)) rest.erase(at, tag.size());
-    }
-    Check(rest.find_first_of("<>") == std::string::npos, "request data pasted into the error page unescaped");
-    const std::string_view functionTag = "<b>Function:</b>";
-    const size_t function = page.find(functionTag);
-    Check(function != std::string::npos, "error page names the function");
-    const size_t from = function + functionTag.size();
-    const size_t to = page.find("<br>", from);
-    Check(to != std::string::npos, "function line ends in <br>");
-    return page.substr(from, to - from);
+    Check(testing_support::PageWithoutItsTags(page).find_first_of("<>") == std::string::npos,
+          "request data pasted into the error page unescaped");
+    const std::string label = testing_support::PageFunction(page);
+    Check(!label.empty(), "error page names the function");
+    return label;
 }
 
 } // namespace fuzzing

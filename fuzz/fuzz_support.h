@@ -2,11 +2,14 @@
 // standard handles, the reset between runs, and checks on the error page.
 #pragma once
 
+#include "platform/std_io.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fuzzing {
 
@@ -15,6 +18,7 @@ class MemoryFile {
 public:
     explicit MemoryFile(const char* name);
     int fd() const { return fd_; }
+    platform::Handle handle() const;
     // Empties the file and rewinds it.
     void Reset() const;
     // Empties the file, writes `content` and rewinds, ready to be read.
@@ -33,9 +37,11 @@ const MemoryFile& Input();
 // The whole content of the file at `path`; nothing when it cannot be opened.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
-// Points the request layer's standard output (and the platform's) at `out`,
-// emptied, and clears the error context, the form fields and the upload table.
-void StartRun(const MemoryFile& out);
+// Starts a fresh run (cgi::ResetRun) of the request made of `environment`
+// ("name=value" entries), reading `input` and writing into `out`, emptied,
+// which becomes the platform's standard output too.
+void StartRun(const MemoryFile& out, std::vector<std::string> environment = {},
+              platform::Handle input = platform::NoHandle);
 
 // A new folder for the files a target makes, in memory (/dev/shm) where there
 // is such a place: creating and deleting files there costs far less.
@@ -45,7 +51,7 @@ std::string MakeScratchFolder(const char* name);
 // drives (MORVANE_ROOT) and removed when the process exits normally.
 std::string MakeDrivesRoot(const char* name);
 
-// Clears what a run left behind.
+// Clears what a run left behind (cgi::ResetRun).
 void EndRun();
 
 // Aborts (a finding) with `what` when `condition` is false.

@@ -143,14 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string_view arrives = length <= 0 ? std::string_view() : body.substr(0, static_cast<size_t>(length));
 
-    fuzzing::StartRun(Output());
     Input().Fill(body);
-    platform::SetStdHandle(platform::STD_INPUT_HANDLE, Input().fd());
     platform::SetReadSizeCap(cap);
-    cgi::StdIn = Input().fd();
-    cgi::Request.RequestMethod = "POST";
-    cgi::Request.ContentType = "multipart/form-data; boundary=" + std::string(boundary);
-    cgi::Request.ContentLength = length;
+    fuzzing::StartRun(Output(),
+                      {"REQUEST_METHOD=POST", "CONTENT_TYPE=multipart/form-data; boundary=" + std::string(boundary),
+                       "CONTENT_LENGTH=" + std::to_string(length)},
+                      Input().handle());
 
     bool ended = false;
     try {

@@ -131,7 +131,6 @@ void CheckLookups(const Expected& expected, std::string_view probe) {
 template <class Body>
 std::string RunCatching(Body&& body) {
     Output().Reset();
-    cgi::ResetErrorContext();
     std::string label;
     try {
         body();
@@ -202,14 +201,9 @@ void FuzzUrlEncoded(uint8_t capByte, uint8_t lengthByte, uint8_t deltaByte, std:
     const Expected expected = ReferenceParse(arrives);
 
     Input().Fill(body);
-    platform::SetStdHandle(platform::STD_INPUT_HANDLE, Input().fd());
     platform::SetReadSizeCap(cap);
-    fuzzing::StartRun(Output());
-    const std::string label = RunCatching([&] {
-        cgi::StdIn = platform::GetStdHandle(platform::STD_INPUT_HANDLE);
-        cgi::Request.ContentLength = length;
-        cgi::GetURLEncodedInut();
-    });
+    fuzzing::StartRun(Output(), {"CONTENT_LENGTH=" + std::to_string(length)}, Input().handle());
+    const std::string label = RunCatching([&] { cgi::GetURLEncodedInut(); });
     Check(label == expected.failingLabel, "GetURLEncodedInut ends (or not) as the rules say: got '" + label +
                                               "', expected '" + expected.failingLabel + "'");
     CheckTable(expected);

@@ -1,6 +1,7 @@
 // The UTC clock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace platform {
@@ -16,6 +17,10 @@ struct SystemTime {
     uint16_t milliseconds;
 };
 
+// The clock's fields for the instant `when` (UTC, no leap seconds).
+SystemTime SystemTimeAt(std::chrono::sys_time<std::chrono::milliseconds> when);
+
+// The fields of the present instant.
 SystemTime GetSystemTime();
 
 } // namespace platform

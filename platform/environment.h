@@ -13,7 +13,8 @@ namespace platform {
 // The text is a copy taken then, and stays valid until entry 1 is asked for again.
 std::string_view EnvironmentEntry(int32_t n);
 
-// main hands its arguments over once, before anything asks for CommandLine.
+// The process's set-up (platform/process_setup.h) hands main's arguments over
+// once, before anything asks for CommandLine.
 void RecordCommandLine(int argc, char** argv);
 
 // The arguments after the program name, joined by single blanks.

@@ -1,7 +1,5 @@
 #include "platform/errors.h"
 
-#include <cerrno>
-
 namespace platform {
 
 std::string_view ErrorDescription(int32_t number) {
@@ -26,24 +24,5 @@ std::string_view ErrorDescription(int32_t number) {
 }
 
 void Raise(int32_t number) { throw Failure(number); }
-
-void RaiseFromErrno(int errnoValue, int32_t fallback) {
-    switch (errnoValue) {
-    case ENOENT: Raise(ERR_FILE_NOT_FOUND);
-    case ENOTDIR: Raise(ERR_PATH_NOT_FOUND);
-    case EACCES:
-    case EPERM:
-    case EROFS: Raise(ERR_PERMISSION_DENIED);
-    case EEXIST: Raise(ERR_FILE_EXISTS);
-    case ENOSPC:
-    case EDQUOT: Raise(ERR_DISK_FULL);
-    case EMFILE:
-    case ENFILE: Raise(ERR_TOO_MANY_FILES);
-    case EIO: Raise(ERR_DEVICE_IO);
-    case ENOMEM: Raise(ERR_OUT_OF_MEMORY);
-    case ENAMETOOLONG: Raise(ERR_BAD_FILE_NAME);
-    default: Raise(fallback);
-    }
-}
 
 } // namespace platform

@@ -42,7 +42,4 @@ struct Failure {
 
 [[noreturn]] void Raise(int32_t number);
 
-// Maps an errno value from a file-system call onto the catalogue.
-[[noreturn]] void RaiseFromErrno(int errnoValue, int32_t fallback = ERR_PATH_FILE_ACCESS);
-
 } // namespace platform

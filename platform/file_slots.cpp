@@ -1,16 +1,13 @@
 #include "platform/file_slots.h"
 
 #include "platform/errors.h"
-#include "platform/paths.h"
-#include "platform/std_io.h"
+#include "platform/raw_io.h"
+#include "platform/temporary_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -23,7 +20,7 @@ enum class Mode { Closed, Input, Output };
 
 struct Slot {
     Mode mode = Mode::Closed;
-    int fd = -1;
+    Handle handle = NoHandle;
     std::unique_ptr<char[]> buffer; // read-ahead (input) or pending bytes (output)
     size_t capacity = 0;            // bytes in buffer
     size_t begin = 0;               // input: next unread byte
@@ -49,63 +46,57 @@ Slot& OpenSlot(int16_t slot, Mode mode) {
     return s;
 }
 
-void Attach(int16_t slot, Mode mode, int fd, size_t bufferSize) {
-    Slot& s = slots[static_cast<size_t>(slot)];
-    s.mode = mode;
-    s.fd = fd;
-    if (s.capacity < bufferSize) {
-        s.buffer = std::make_unique_for_overwrite<char[]>(bufferSize); // no need to clear it
-        s.capacity = bufferSize;
+// Gives the slot a buffer of at least `size` bytes; fresh memory only when it has none that large.
+void Reserve(Slot& s, size_t size) {
+    if (s.capacity >= size) return;
+    s.buffer = std::make_unique_for_overwrite<char[]>(size); // no need to clear it
+    s.capacity = size;
+}
+
+void Open(int16_t slot, std::string_view path, raw_io::Access access) {
+    Slot& s = SlotAt(slot);
+    if (s.mode != Mode::Closed) Raise(ERR_FILE_ALREADY_OPEN);
+    const bool input = access == raw_io::Access::ReadExisting;
+    // Output always takes the whole buffer: made before the file, so that no
+    // file is made that the slot then cannot hold.
+    if (!input) Reserve(s, kBufferSize);
+    const raw_io::OpenedFile file = raw_io::Open(path, access);
+    if (input) {
+        // Reading a small file needs no more read-ahead than the file holds,
+        // plus a byte to meet its end: a run then reads its small files
+        // without taking 64 KiB of fresh memory for each.
+        const size_t size = file.size > 0 && file.size < static_cast<int64_t>(kBufferSize)
+                                ? static_cast<size_t>(file.size) + 1
+                                : kBufferSize;
+        try {
+            Reserve(s, size);
+        } catch (...) {
+            (void)raw_io::Close(file.handle);
+            throw;
+        }
     }
+    s.mode = input ? Mode::Input : Mode::Output;
+    s.handle = file.handle;
     s.begin = s.end = 0;
     s.atEnd = false;
 }
 
-// Answers the path the file was found or made at.
-std::string Open(int16_t slot, std::string_view path, int flags, mode_t mode, Mode slotMode) {
-    Slot& s = SlotAt(slot);
-    if (s.mode != Mode::Closed) Raise(ERR_FILE_ALREADY_OPEN);
-    const std::string linuxPath = MapPath(path);
-    const int fd = ::open(linuxPath.c_str(), flags | O_CLOEXEC, mode);
-    if (fd < 0) {
-        if (errno == EISDIR) Raise(ERR_PATH_FILE_ACCESS);
-        RaiseFromErrno(errno);
-    }
-    // Linux opens a folder for reading (for writing it answers EISDIR, seen
-    // above); Windows refuses it.
-    struct stat info {};
-    const bool known = slotMode == Mode::Input && ::fstat(fd, &info) == 0;
-    if (known && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        Raise(ERR_PATH_FILE_ACCESS);
-    }
-    if ((flags & O_CREAT) != 0) NoteCreated(linuxPath);
-    // Reading a small file needs no more read-ahead than the file holds, plus
-    // a byte to meet its end: a run then reads its small files without
-    // taking 64 KiB of fresh memory for each.
-    size_t bufferSize = kBufferSize;
-    if (slotMode == Mode::Input && known && S_ISREG(info.st_mode) && info.st_size > 0 &&
-        info.st_size < static_cast<off_t>(kBufferSize))
-        bufferSize = static_cast<size_t>(info.st_size) + 1;
-    Attach(slot, slotMode, fd, bufferSize);
-    return linuxPath;
-}
-
-void WriteAll(int fd, const char* data, size_t count) {
-    if (!WriteFully(fd, data, count)) RaiseFromErrno(errno, ERR_DEVICE_IO);
+void WriteAll(Handle handle, const char* data, size_t count) {
+    if (const raw_io::Transfer written = raw_io::WriteAll(handle, data, count); written.failure != 0)
+        Raise(written.failure);
 }
 
 void Flush(Slot& s) {
     const size_t pending = s.end;
     s.end = 0;
-    WriteAll(s.fd, s.buffer.get(), pending);
+    WriteAll(s.handle, s.buffer.get(), pending);
 }
 
 void Append(Slot& s, std::string_view bytes) {
     if (s.end + bytes.size() > kBufferSize) {
         Flush(s);
         if (bytes.size() >= kBufferSize) {
-            WriteAll(s.fd, bytes.data(), bytes.size());
+            WriteAll(s.handle, bytes.data(), bytes.size());
             return;
         }
     }
@@ -118,17 +109,14 @@ bool Refill(Slot& s) {
     if (s.atEnd) return false;
     s.begin = 0;
     s.end = 0;
-    for (;;) {
-        const ssize_t got = ::read(s.fd, s.buffer.get(), s.capacity);
-        if (got > 0) {
-            s.end = static_cast<size_t>(got);
-            return true;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) RaiseFromErrno(errno, ERR_DEVICE_IO);
-        s.atEnd = true;
-        return false;
+    const raw_io::Transfer read = raw_io::Read(s.handle, s.buffer.get(), s.capacity);
+    if (read.failure != 0) Raise(read.failure);
+    if (read.count > 0) {
+        s.end = read.count;
+        return true;
     }
+    s.atEnd = true;
+    return false;
 }
 
 } // namespace
@@ -139,15 +127,18 @@ int16_t FreeFile() {
     Raise(ERR_TOO_MANY_FILES);
 }
 
-void OpenForInput(int16_t slot, std::string_view path) { Open(slot, path, O_RDONLY, 0, Mode::Input); }
+void OpenForInput(int16_t slot, std::string_view path) { Open(slot, path, raw_io::Access::ReadExisting); }
 
 void OpenForOutput(int16_t slot, std::string_view path, bool ownerOnly) {
-    Open(slot, path, O_WRONLY | O_CREAT | O_TRUNC, ownerOnly ? 0600 : 0666, Mode::Output);
-    if (ownerOnly) ::fchmod(SlotAt(slot).fd, 0600); // an existing file keeps no wider mode
+    Open(slot, path, ownerOnly ? raw_io::Access::CreateOrEmptyOwnerOnly : raw_io::Access::CreateOrEmpty);
 }
 
-std::string OpenNewForBinary(int16_t slot, std::string_view path) {
-    return Open(slot, path, O_WRONLY | O_CREAT | O_EXCL, 0600, Mode::Output);
+void OpenNewForBinary(int16_t slot, std::string_view path) { Open(slot, path, raw_io::Access::CreateNew); }
+
+void OpenNewTemporary(int16_t slot, std::string_view path) { Open(slot, path, raw_io::Access::CreateNewTemporary); }
+
+void OpenOutputTemporary(int16_t slot, std::string_view path) {
+    Open(slot, path, raw_io::Access::CreateOrEmptyTemporary);
 }
 
 bool LineInput(int16_t slot, std::string& line) {
@@ -192,19 +183,18 @@ void CloseSlot(int16_t slot) {
     Slot& s = slots[static_cast<size_t>(slot)];
     if (s.mode == Mode::Closed) return;
     const bool output = s.mode == Mode::Output;
-    const int fd = s.fd;
+    const Handle handle = std::exchange(s.handle, NoHandle);
     s.mode = Mode::Closed;
     if (output && s.end > 0) {
         try {
-            Flush(s); // still on s.fd
+            const size_t pending = std::exchange(s.end, 0);
+            WriteAll(handle, s.buffer.get(), pending);
         } catch (...) {
-            s.fd = -1;
-            ::close(fd);
+            (void)raw_io::Close(handle);
             throw;
         }
     }
-    s.fd = -1;
-    if (::close(fd) != 0 && output) RaiseFromErrno(errno, ERR_DEVICE_IO);
+    if (const int32_t failure = raw_io::Close(handle); failure != 0 && output) Raise(failure);
 }
 
 void CloseAll() {

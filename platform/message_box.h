@@ -1,16 +1,15 @@
-// A message for the person at the console. There is no desktop behind a web
-// server, so the box is written to standard error and returns at once, as if
-// OK had been pressed; standard output stays untouched.
+// A message for the person at the console, with a single OK button; returns
+// once it is dismissed. A web server's program has nobody to show it to: on
+// Linux it goes to standard error and returns at once, as if OK had been
+// pressed, and standard output stays untouched.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 namespace platform {
 
-constexpr int32_t MB_OK = 0;
-constexpr int32_t MB_ICONSTOP = 16;
+enum class MessageIcon { None, Stop };
 
-void MessageBox(std::string_view text, std::string_view title, int32_t style);
+void ShowMessageBox(std::string_view text, std::string_view title, MessageIcon icon);
 
 } // namespace platform

@@ -1,6 +1,6 @@
 // INI "profile" files, read and written one key at a time.
 //
-// Files are named by Windows paths (mapped as platform/paths.h says). A write
+// Files are named by Windows paths (platform/path_rules.h). A write
 // changes only the lines it must, goes through a temporary file that replaces
 // the old one in one step, and holds an exclusive lock from reading the file
 // to replacing it, so that a reader sees the old file or the new one and

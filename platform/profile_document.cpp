@@ -194,13 +194,37 @@ std::optional<KeyLine> Document::FindKey(const Section& section, std::string_vie
     return std::nullopt;
 }
 
-Splice PlanWrite(const Document& document, std::string_view section, std::span<const KeyWrite> keys) {
-    const std::string& bytes = document.Bytes();
-    const char* data = bytes.data();
-    const size_t size = bytes.size();
-    const std::string_view eol = document.LineEnding();
+namespace {
 
-    // A key named twice: the last value at the first one's place.
+// A Splice, piece by piece.
+class SpliceBuilder {
+public:
+    void KeepOld(size_t from, size_t to) {
+        if (to > from) splice_.pieces.push_back({false, from, to - from});
+    }
+    void AddText(std::string_view text) {
+        if (text.empty()) return;
+        splice_.pieces.push_back({true, splice_.text.size(), text.size()});
+        splice_.text.append(text);
+    }
+    Splice Changed() && {
+        splice_.changed = true;
+        return std::move(splice_);
+    }
+
+private:
+    Splice splice_;
+};
+
+// One change of the old bytes: [begin, end) becomes `text`.
+struct Edit {
+    size_t begin;
+    size_t end;
+    std::string text;
+};
+
+// A key named twice: the last value at the first one's place.
+std::vector<KeyWrite> MergeRepeatedKeys(std::span<const KeyWrite> keys) {
     std::vector<KeyWrite> writes;
     writes.reserve(keys.size());
     for (const KeyWrite& write : keys) {
@@ -208,104 +232,123 @@ Splice PlanWrite(const Document& document, std::string_view section, std::span<c
         if (same != writes.end()) same->value = write.value;
         else writes.push_back(write);
     }
+    return writes;
+}
 
-    Splice splice;
-    if (writes.empty()) return splice;
-    auto keepOld = [&](size_t from, size_t to) {
-        if (to > from) splice.pieces.push_back({false, from, to - from});
-    };
-    auto addText = [&](std::string_view text) {
-        if (text.empty()) return;
-        splice.pieces.push_back({true, splice.text.size(), text.size()});
-        splice.text.append(text);
-    };
-    auto appendKeyLines = [&](std::string& out, const std::vector<const KeyWrite*>& lines) {
-        for (const KeyWrite* write : lines) {
-            out.append(write->key);
-            out += '=';
-            out.append(write->value);
-            out.append(eol);
-        }
-    };
-    // A line added at `at` needs a line break before it when the line it follows has none.
-    auto breakNeededAt = [&](size_t at) { return at > ContentStart(bytes) && !IsLineBreak(data[at - 1]); };
-
-    const Section* found = document.FindSection(section);
-    if (found == nullptr) {
-        std::vector<const KeyWrite*> lines;
-        for (const KeyWrite& write : writes) lines.push_back(&write);
-        std::string text;
-        if (breakNeededAt(size)) text.append(eol);
-        text += '[';
-        text.append(section);
-        text += ']';
-        text.append(eol);
-        appendKeyLines(text, lines);
-        keepOld(0, size);
-        addText(text);
-        splice.changed = true;
-        return splice;
+// "key=value" lines, each ended by `eol`.
+void AppendKeyLines(std::string& out, const std::vector<const KeyWrite*>& lines, std::string_view eol) {
+    for (const KeyWrite* write : lines) {
+        out.append(write->key);
+        out += '=';
+        out.append(write->value);
+        out.append(eol);
     }
+}
 
-    std::vector<std::optional<KeyLine>> existing(writes.size());
-    size_t insertAt = found->bodyBegin;
-    for (size_t pos = found->bodyBegin; pos < found->bodyEnd;) {
-        const size_t end = LineEnd(data, pos, found->bodyEnd);
-        const size_t next = AfterLineBreak(data, end, found->bodyEnd);
+// A line added at `at` needs a line break before it when the line it follows has none.
+bool BreakNeededAt(const std::string& bytes, size_t at) { return at > ContentStart(bytes) && !IsLineBreak(bytes[at - 1]); }
+
+// A section the file does not have goes to its end, with every key.
+Splice AppendSection(const Document& document, std::string_view section, const std::vector<KeyWrite>& writes) {
+    const std::string& bytes = document.Bytes();
+    const std::string_view eol = document.LineEnding();
+    std::vector<const KeyWrite*> lines;
+    for (const KeyWrite& write : writes) lines.push_back(&write);
+    std::string text;
+    if (BreakNeededAt(bytes, bytes.size())) text.append(eol);
+    text += '[';
+    text.append(section);
+    text += ']';
+    text.append(eol);
+    AppendKeyLines(text, lines, eol);
+    SpliceBuilder splice;
+    splice.KeepOld(0, bytes.size());
+    splice.AddText(text);
+    return std::move(splice).Changed();
+}
+
+// What a section holds for the keys written.
+struct SectionScan {
+    std::vector<std::optional<KeyLine>> existing; // per write: its key's line (the first match), if any
+    size_t insertAt = 0;                          // where new lines go: after the last non-blank line
+};
+
+SectionScan ScanSection(const Document& document, const Section& section, const std::vector<KeyWrite>& writes) {
+    const std::string& bytes = document.Bytes();
+    SectionScan scan{std::vector<std::optional<KeyLine>>(writes.size()), section.bodyBegin};
+    for (size_t pos = section.bodyBegin; pos < section.bodyEnd;) {
+        const size_t end = LineEnd(bytes.data(), pos, section.bodyEnd);
+        const size_t next = AfterLineBreak(bytes.data(), end, section.bodyEnd);
         const LineInfo line = ParseLine(bytes, pos, end);
-        if (!line.blank) insertAt = next;
+        if (!line.blank) scan.insertAt = next;
         if (line.isKey) {
             for (size_t i = 0; i < writes.size(); ++i)
-                if (!existing[i] && EqualsFolded(line.key.key, writes[i].key)) {
-                    existing[i] = line.key;
+                if (!scan.existing[i] && EqualsFolded(line.key.key, writes[i].key)) {
+                    scan.existing[i] = line.key;
                     break;
                 }
         }
         pos = next;
     }
+    return scan;
+}
 
-    struct Edit {
-        size_t begin;
-        size_t end;
-        std::string text;
-    };
+// The edit of an existing key's line for a new value; none when the value stays as it is.
+std::optional<Edit> ValueEdit(const KeyLine& line, const KeyWrite& write) {
+    if (!line.hasEquals) return Edit{line.keyEnd, line.keyEnd, '=' + std::string(write.value)};
+    if (line.value == StripBlanks(write.value)) return std::nullopt;
+    return Edit{line.valueBegin, line.valueEnd, std::string(write.value)};
+}
+
+// The lines of new keys, inserted at `at` in the old bytes.
+Edit AddedLines(const Document& document, size_t at, const std::vector<const KeyWrite*>& added) {
+    const std::string& bytes = document.Bytes();
+    std::string text;
+    if (BreakNeededAt(bytes, at)) text.append(document.LineEnding());
+    AppendKeyLines(text, added, document.LineEnding());
+    // In a file that breaks its lines with a lone CR, a last added CR right
+    // before an empty line ended by LF would read as one CR LF with it, and
+    // that empty line would be gone: the added line ends in CR LF instead.
+    if (text.back() == '\r' && at < bytes.size() && bytes[at] == '\n') text += '\n';
+    return Edit{at, at, std::move(text)};
+}
+
+// The old bytes with `edits` (in order of position, none overlapping) made.
+Splice Spliced(const Document& document, const std::vector<Edit>& edits) {
+    SpliceBuilder splice;
+    size_t cursor = 0;
+    for (const Edit& edit : edits) {
+        splice.KeepOld(cursor, edit.begin);
+        splice.AddText(edit.text);
+        cursor = edit.end;
+    }
+    splice.KeepOld(cursor, document.Bytes().size());
+    return std::move(splice).Changed();
+}
+
+} // namespace
+
+Splice PlanWrite(const Document& document, std::string_view section, std::span<const KeyWrite> keys) {
+    const std::vector<KeyWrite> writes = MergeRepeatedKeys(keys);
+    if (writes.empty()) return {};
+    const Section* found = document.FindSection(section);
+    if (found == nullptr) return AppendSection(document, section, writes);
+
+    const SectionScan scan = ScanSection(document, *found, writes);
     std::vector<Edit> edits;
     std::vector<const KeyWrite*> added;
     for (size_t i = 0; i < writes.size(); ++i) {
-        if (!existing[i]) {
+        if (!scan.existing[i]) {
             added.push_back(&writes[i]);
-            continue;
-        }
-        const KeyLine& line = *existing[i];
-        if (line.hasEquals) {
-            if (line.value == StripBlanks(writes[i].value)) continue;
-            edits.push_back({line.valueBegin, line.valueEnd, std::string(writes[i].value)});
-        } else {
-            edits.push_back({line.keyEnd, line.keyEnd, '=' + std::string(writes[i].value)});
+        } else if (std::optional<Edit> edit = ValueEdit(*scan.existing[i], writes[i])) {
+            edits.push_back(*std::move(edit));
         }
     }
     std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
-    if (!added.empty()) {
-        std::string text;
-        if (breakNeededAt(insertAt)) text.append(eol);
-        appendKeyLines(text, added);
-        // In a file that breaks its lines with a lone CR, a last added CR right
-        // before an empty line ended by LF would read as one CR LF with it, and
-        // that empty line would be gone: the added line ends in CR LF instead.
-        if (text.back() == '\r' && insertAt < size && data[insertAt] == '\n') text += '\n';
-        edits.push_back({insertAt, insertAt, std::move(text)});
-    }
-    if (edits.empty()) return splice;
-
-    size_t cursor = 0;
-    for (const Edit& edit : edits) {
-        keepOld(cursor, edit.begin);
-        addText(edit.text);
-        cursor = edit.end;
-    }
-    keepOld(cursor, size);
-    splice.changed = true;
-    return splice;
+    // New lines come after the last non-blank line, so after every key line edited.
+    if (!added.empty()) edits.push_back(AddedLines(document, scan.insertAt, added));
+    if (edits.empty()) return {};
+    return Spliced(document, edits);
 }
 
 std::string_view SectionText(const Document& document, const Section& section) {

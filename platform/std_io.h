@@ -1,4 +1,8 @@
 // The process's standard handles and raw reads and writes on them.
+//
+// A Handle names an open file, pipe or device the way the system does; code
+// outside the platform layer only passes it on, compares it, or takes the
+// standard ones from GetStdHandle.
 #pragma once
 
 #include <cstddef>
@@ -6,16 +10,19 @@
 
 namespace platform {
 
-using Handle = int;
+enum class Handle : intptr_t {};
 
-constexpr int32_t STD_INPUT_HANDLE = -10;
-constexpr int32_t STD_OUTPUT_HANDLE = -11;
-constexpr int32_t STD_ERROR_HANDLE = -12;
+// No handle at all: reads from it deliver nothing, writes to it are lost.
+inline constexpr Handle NoHandle{-1};
 
-Handle GetStdHandle(int32_t which);
+// The standard streams, numbered as the system's own call numbers them.
+enum class StdStream : int32_t { Input = -10, Output = -11, Error = -12 };
+
+// The handle of a standard stream; NoHandle for a number that names none.
+Handle GetStdHandle(StdStream which);
 
 // Makes GetStdHandle(which) answer `handle` from now on.
-void SetStdHandle(int32_t which, Handle handle);
+void SetStdHandle(StdStream which, Handle handle);
 
 // Reads at most `count` bytes; answers how many arrived, 0 at end of input or on a failure.
 int32_t ReadFile(Handle handle, char* buffer, int32_t count);
@@ -25,16 +32,7 @@ int32_t ReadFile(Handle handle, char* buffer, int32_t count);
 // through every way input can arrive.
 void SetReadSizeCap(int32_t cap);
 
-// Makes a write to a pipe whose reader has gone away (the client, or the
-// server giving up on it) fail like any other write instead of ending the
-// process, so that a run still closes its files and deletes its uploads.
-void KeepRunningWhenReaderLeaves();
-
 // Writes all `count` bytes unless the handle fails; failures are not reported.
 void WriteFile(Handle handle, const char* data, size_t count);
-
-// Writes all `count` bytes, going on after short and interrupted writes; false,
-// with errno telling why, when the handle fails. What the file layers build on.
-bool WriteFully(Handle handle, const char* data, size_t count);
 
 } // namespace platform

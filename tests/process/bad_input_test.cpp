@@ -2,6 +2,7 @@
 // clear error page or the correct result: never a signal, never a hang,
 // never memory that grows with what a request claims instead of what it sends.
 #include "tests/process/admin_fixture.h"
+#include "tests/support/error_page.h"
 #include "tests/support/process_runner.h"
 
 #include <gtest/gtest.h>
@@ -242,28 +243,6 @@ bool IsDecodingLabel(const std::string& label) {
     return false;
 }
 
-// The label of an error page ("" when the output is none), from its function line.
-std::string PageLabel(const std::string& out) {
-    const std::string tag = "<b>Function:</b>";
-    const size_t at = out.find(tag);
-    if (at == std::string::npos) return "";
-    const size_t from = at + tag.size();
-    return out.substr(from, out.find("<br>", from) - from);
-}
-
-// The error page with its own tags taken out holds no markup: data pasted into it is escaped.
-void ExpectNoMarkupFromTheRequest(const std::string& page) {
-    std::string rest = page.substr(page.find("<html>"));
-    for (const char* tag : {"<html>", "</html>", "<head>", "<title>", "</title>", "<h1>", "</h1>", "<br>", "<b>",
-                            "</b>", "<li>", "</ul>", "<i>", "</i>", "</body>",
-                            // The application's page frame, before an error page that follows it.
-                            "<HTML>", "<HEAD>", "<TITLE>", "</TITLE>", "</HEAD>", "</BODY>", "</HTML>"}) {
-        const std::string_view t(tag);
-        for (size_t at = rest.find(t); at != std::string::npos; at = rest.find(t, at)) rest.erase(at, t.size());
-    }
-    EXPECT_EQ(rest.find_first_of("<>"), std::string::npos) << "unescaped markup in:\n" << page.substr(0, 2000);
-}
-
 std::vector<std::string> FilesUnder(const std::string& folder) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
@@ -293,7 +272,7 @@ TEST_P(BadInputTest, EndsCleanly) {
 
     switch (input.outcome) {
     case Outcome::ErrorPage:
-        EXPECT_EQ(PageLabel(result.out), input.label) << result.out.substr(0, 1000);
+        EXPECT_EQ(testing_support::PageFunction(result.out), input.label) << result.out.substr(0, 1000);
         EXPECT_NE(result.out.find("<li>" + input.text + "</ul>"), std::string::npos) << result.out.substr(0, 1000);
         EXPECT_TRUE(result.out.ends_with("the administrator of this service.\r\n</body></html>\r\n"));
         EXPECT_EQ(result.exitCode, 1);
@@ -302,14 +281,17 @@ TEST_P(BadInputTest, EndsCleanly) {
         EXPECT_EQ(result.out, input.text);
         break;
     case Outcome::Accepted:
-        EXPECT_FALSE(IsDecodingLabel(PageLabel(result.out))) << result.out.substr(0, 1000);
+        EXPECT_FALSE(IsDecodingLabel(testing_support::PageFunction(result.out))) << result.out.substr(0, 1000);
         break;
     case Outcome::Refused:
-        EXPECT_TRUE(IsDecodingLabel(PageLabel(result.out))) << result.out.substr(0, 1000);
+        EXPECT_TRUE(IsDecodingLabel(testing_support::PageFunction(result.out))) << result.out.substr(0, 1000);
         EXPECT_EQ(result.exitCode, 1);
         break;
     }
-    if (!PageLabel(result.out).empty()) ExpectNoMarkupFromTheRequest(result.out);
+    if (!testing_support::PageFunction(result.out).empty()) {
+        EXPECT_EQ(testing_support::PageWithoutItsTags(result.out).find_first_of("<>"), std::string::npos)
+            << "unescaped markup in:\n" << result.out.substr(0, 2000);
+    }
     // Nothing stays behind: no upload temporary file, nothing else under the drives.
     EXPECT_EQ(FilesUnder(root.path()), std::vector<std::string>{}) << "files left behind";
 }
@@ -373,7 +355,7 @@ TEST_P(InjectionTest, IsRefusedAndWritesNothing) {
     data.WriteAccounts(kAccounts);
     data.InstallProgram("echo ran > ran\n");
     const ProcessResult result = data.Post(GetParam().body);
-    EXPECT_EQ(PageLabel(result.out), "main - call CGI_Main") << result.out.substr(0, 800);
+    EXPECT_EQ(testing_support::PageFunction(result.out), "main - call CGI_Main") << result.out.substr(0, 800);
     EXPECT_NE(result.out.find("the account file was not changed"), std::string::npos) << result.out.substr(0, 800);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(data.Accounts(), kAccounts);

@@ -1,6 +1,7 @@
-// Shared set-up for tests of the request layer's routines: the run's state
-// cleared, standard output pointed at a memory file, the environment and the
-// drives folder replaced for the length of a test.
+// Shared set-up for tests of the request layer's routines: a fresh run whose
+// request is a plain list and whose output is a memory file; the process
+// environment and the drives folder replaced for the tests of the process's
+// own start-up.
 #pragma once
 
 #include "cgi/accept_types.h"
@@ -9,7 +10,9 @@
 #include "cgi/multipart.h"
 #include "cgi/output.h"
 #include "cgi/request.h"
+#include "cgi/run.h"
 #include "platform/file_slots.h"
+#include "platform/linux/descriptors.h"
 #include "platform/std_io.h"
 #include "tests/support/error_page.h"
 #include "tests/support/scoped_drives.h"
@@ -30,7 +33,7 @@ namespace cgi_test {
 class MemoryFile {
 public:
     explicit MemoryFile(const std::string& content = "") : fd_(::memfd_create("morvane-test", MFD_CLOEXEC)) {
-        if (!platform::WriteFully(fd_, content.data(), content.size())) ADD_FAILURE() << "cannot fill memory file";
+        if (!platform::linux_io::WriteFully(fd_, content.data(), content.size())) ADD_FAILURE() << "cannot fill memory file";
         ::lseek(fd_, 0, SEEK_SET);
     }
     ~MemoryFile() { ::close(fd_); }
@@ -38,6 +41,7 @@ public:
     MemoryFile& operator=(const MemoryFile&) = delete;
 
     int fd() const { return fd_; }
+    platform::Handle handle() const { return platform::linux_io::HandleOf(fd_); }
 
     std::string Content() const {
         std::string result;
@@ -55,8 +59,8 @@ private:
 };
 
 // Replaces the process environment with `entries` ("name=value", or anything
-// else a parent could pass) until the object goes. Nothing may set or unset a
-// variable meanwhile.
+// else a parent could pass) until the object goes, for the tests of the
+// process's own environment. Nothing may set or unset a variable meanwhile.
 class ScopedEnvironment {
 public:
     struct Raw {};
@@ -87,29 +91,27 @@ using testing_support::ScopedDrives;
 using testing_support::ErrorPage;
 using testing_support::FailureInfo;
 
-// Every test starts from the state of a fresh run, writing into a memory file.
+// Every test starts from a fresh run that writes into a memory file.
 class CgiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        cgi::StdOut = -1;
-        cgi::FlushOutput(); // whatever an earlier test left unwritten goes nowhere
-        cgi::StdOut = out_.fd();
-        cgi::StdIn = -1;
-        cgi::ResetErrorContext();
-        cgi::Request = cgi::RequestRecord{};
-        cgi::ExtraHeaders.Clear();
-        cgi::AcceptTypes.Clear();
-        cgi::ClearFormFields();
-        cgi::FileFields.Clear();
         platform::SetReadSizeCap(0);
+        StartRequest({});
     }
 
     void TearDown() override {
-        cgi::StdOut = -1;
-        cgi::FlushOutput();
-        cgi::StdIn = -1;
+        cgi::ResetRun(); // whatever is still pending goes nowhere
         platform::SetReadSizeCap(0);
         platform::CloseAll();
+    }
+
+    // Starts a fresh run of the request made of `environment` ("name=value"
+    // entries), with `exePath` as ExePath and `input` as standard input;
+    // standard output is this test's memory file.
+    void StartRequest(std::vector<std::string> environment, std::string exePath = "",
+                      platform::Handle input = platform::NoHandle) {
+        cgi::ResetRun();
+        cgi::CaptureRequest({std::move(environment), std::move(exePath), input, out_.handle()});
     }
 
     // Everything written so far.

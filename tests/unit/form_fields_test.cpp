@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -61,7 +62,7 @@ class DecodeFailureTest : public CgiTest, public ::testing::WithParamInterface<F
 
 TEST_P(DecodeFailureTest, EndsTheRunWithTheErrorPage) {
     const FailureCase& c = GetParam();
-    cgi::Request.ExePath = "C:\\MorvaneWWW.exe";
+    StartRequest({}, "C:\\MorvaneWWW.exe");
     EXPECT_THROW(cgi::ParseQueryString(c.query), cgi::RunEnded);
     EXPECT_EQ(Output(), ErrorPage("C:\\MorvaneWWW.exe", c.label, FailureInfo(c.label, c.number, c.description)));
 }
@@ -110,7 +111,7 @@ TEST_F(FormFieldsTest, LookUpIgnoresCaseAndTakesTheFirstMatch) {
 
 TEST_F(FormFieldsTest, EmptyTableIsAnErrorOnlyForGetSmallField) {
     EXPECT_FALSE(cgi::FieldPresent("edit"));
-    cgi::Request.ExePath = "C:\\cgi-bin\\MorvaneWWW.exe";
+    StartRequest({}, "C:\\cgi-bin\\MorvaneWWW.exe");
     EXPECT_THROW(cgi::GetSmallField("edit"), cgi::RunEnded);
     EXPECT_EQ(Output(), ErrorPage("C:\\cgi-bin\\MorvaneWWW.exe", "GetSmallField",
                                   "<li>Function: GetSmallField<li>32757 Unknown form field</ul>"));
@@ -124,12 +125,24 @@ TEST_F(FormFieldsTest, StoreFieldMergesEmptyValuesToo) {
     EXPECT_EQ(Fields(), (FieldList{{"a", "\"\",\"x\",\"\""}}));
 }
 
-TEST_F(FormFieldsTest, IndexFollowsATableEmptiedDirectly) {
+// The table changes only through the routines that keep its look-up indexes
+// in step: a table emptied and filled again behind their back once left
+// FieldPresent answering from positions of the old one.
+template <class Table>
+concept WritableTable = requires(Table& table) { table.Clear(); } || requires(Table& table) { table.Append({}); };
+static_assert(!WritableTable<std::remove_reference_t<decltype(cgi::FormFields)>>);
+
+TEST_F(FormFieldsTest, LookUpsFollowATableEmptiedAndFilledAgain) {
     cgi::StoreField("a", "1");
-    cgi::FormFields.Clear();
-    cgi::StoreField("a", "2");
-    EXPECT_EQ(Fields(), (FieldList{{"a", "2"}}));
-    EXPECT_EQ(cgi::GetSmallField("A"), "2");
+    EXPECT_EQ(cgi::GetSmallField("a"), "1"); // the case-blind index now covers entry 1
+    StartRequest({});
+    cgi::StoreField("b", "2");
+    EXPECT_TRUE(cgi::FieldPresent("b"));
+    EXPECT_EQ(cgi::GetSmallField("B"), "2");
+    EXPECT_FALSE(cgi::FieldPresent("a"));
+    cgi::StoreField("a", "3");
+    EXPECT_EQ(Fields(), (FieldList{{"b", "2"}, {"a", "3"}}));
+    EXPECT_EQ(cgi::GetSmallField("A"), "3");
 }
 
 TEST_F(FormFieldsTest, CountStopsAt32767WithTheOverflowPage) {
@@ -161,8 +174,7 @@ class UrlEncodedBodyTest : public CgiTest, public ::testing::WithParamInterface<
 TEST_P(UrlEncodedBodyTest, ReadsUpToContentLength) {
     const BodyCase& c = GetParam();
     MemoryFile input(c.body);
-    cgi::StdIn = input.fd();
-    cgi::Request.ContentLength = c.contentLength;
+    StartRequest({"CONTENT_LENGTH=" + std::to_string(c.contentLength)}, "", input.handle());
     platform::SetReadSizeCap(c.readCap);
     cgi::GetURLEncodedInut();
     EXPECT_EQ(Fields(), c.expected);
@@ -200,8 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FormFieldsTest, NegativeLengthLeavesStandardInputUnread) {
     MemoryFile input("a=1");
-    cgi::StdIn = input.fd();
-    cgi::Request.ContentLength = -1;
+    StartRequest({"CONTENT_LENGTH=-1"}, "", input.handle());
     cgi::GetURLEncodedInut();
     char c = 0;
     EXPECT_EQ(::read(input.fd(), &c, 1), 1);
@@ -219,8 +230,7 @@ TEST_F(FormFieldsTest, BodyArrivingThroughASlowPipeIsReadWhole) {
         }
         ::close(fds[1]);
     });
-    cgi::StdIn = fds[0];
-    cgi::Request.ContentLength = static_cast<int32_t>(body.size());
+    StartRequest({"CONTENT_LENGTH=" + std::to_string(body.size())}, "", platform::linux_io::HandleOf(fds[0]));
     cgi::GetURLEncodedInut();
     writer.join();
     ::close(fds[0]);
@@ -229,8 +239,7 @@ TEST_F(FormFieldsTest, BodyArrivingThroughASlowPipeIsReadWhole) {
 
 TEST_F(FormFieldsTest, BadBodyIsReportedUnderTheDecoder) {
     MemoryFile input("a=1&x=%ZZ");
-    cgi::StdIn = input.fd();
-    cgi::Request.ContentLength = 10;
+    StartRequest({"CONTENT_LENGTH=10"}, "", input.handle());
     platform::SetReadSizeCap(3);
     EXPECT_THROW(cgi::GetURLEncodedInut(), cgi::RunEnded);
     EXPECT_EQ(Output(), ErrorPage("", "Unescape", FailureInfo("Unescape", 13, "Type mismatch")));

@@ -1,15 +1,18 @@
 // The multipart decoder driven through its real window: bodies are read from
 // a file on standard input, in pieces as small as a read cap makes them, and
 // uploads are compared byte for byte in their temporary files.
+#include "cgi/delimiter_search.h"
 #include "cgi/error_page.h"
 #include "cgi/form_fields.h"
 #include "cgi/multipart.h"
 #include "cgi/multipart_window.h"
 #include "cgi/output.h"
 #include "cgi/request.h"
+#include "cgi/run.h"
 #include "platform/file_slots.h"
-#include "platform/paths.h"
+#include "platform/linux/drive_paths.h"
 #include "platform/std_io.h"
+#include "tests/support/error_page.h"
 #include "tests/support/file_names.h"
 #include "tests/support/process_runner.h"
 #include "tests/unit/cgi_test_support.h"
@@ -79,29 +82,24 @@ std::string NearBoundaryBytes(size_t size) {
 
 class MultipartTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cgi::ResetErrorContext();
-        cgi::ClearFormFields();
-        cgi::FileFields.Clear();
-        cgi::Request = cgi::RequestRecord{};
-        cgi::Request.ExePath = "C:\\cgi-bin\\MorvaneWWW.exe";
-        cgi::Request.ContentType = std::string("multipart/form-data; boundary=") + kBoundary;
-        cgi::StdOut = out_.fd();
-    }
-
     void TearDown() override {
         cgi::DiscardUploads();
+        cgi::ResetRun();
         platform::CloseAll();
         platform::SetReadSizeCap(0);
-        cgi::StdOut = STDOUT_FILENO;
-        cgi::StdIn = STDIN_FILENO;
     }
 
-    // Decodes `body`, as CONTENT_LENGTH `length` (the body's size when not given) announces it.
+    // Starts a fresh run of a POST of `contentType_`, announcing `length` bytes, reading `input`.
+    void StartRequest(int32_t length, platform::Handle input = platform::NoHandle) {
+        cgi::ResetRun();
+        cgi::CaptureRequest({{"REQUEST_METHOD=POST", "CONTENT_TYPE=" + contentType_, "CONTENT_LENGTH=" + std::to_string(length)},
+                             exePath_, input, out_.handle()});
+    }
+
+    // Decodes `body` in a fresh run, as CONTENT_LENGTH `length` (the body's size when not given) announces it.
     void Decode(const std::string& body, int32_t readCap = 0, std::optional<int32_t> length = std::nullopt) {
         in_.emplace(body);
-        cgi::StdIn = in_->fd();
-        cgi::Request.ContentLength = length ? *length : static_cast<int32_t>(body.size());
+        StartRequest(length ? *length : static_cast<int32_t>(body.size()), in_->handle());
         platform::SetReadSizeCap(readCap);
         cgi::DecodeMultiPart();
     }
@@ -117,7 +115,6 @@ protected:
     }
 
     void ClearOutput() {
-        cgi::ResetErrorContext();
         ASSERT_EQ(::ftruncate(out_.fd(), 0), 0);
         ::lseek(out_.fd(), 0, SEEK_SET);
     }
@@ -130,21 +127,11 @@ protected:
     }
 
     ScopedDrives drives_;
+    std::string exePath_ = "C:\\cgi-bin\\MorvaneWWW.exe";
+    std::string contentType_ = std::string("multipart/form-data; boundary=") + kBoundary;
     std::optional<MemoryFile> in_;
     MemoryFile out_;
 };
-
-std::string ErrorInfoLine(const std::string& page) {
-    const size_t start = page.find("<b>Error info:</b>");
-    if (start == std::string::npos) return "(no error page)";
-    return page.substr(start, page.find("\r\n", start) - start);
-}
-
-std::string FunctionLine(const std::string& page) {
-    const size_t start = page.find("<b>Function:</b>");
-    if (start == std::string::npos) return "(no error page)";
-    return page.substr(start, page.find("\r\n", start) - start);
-}
 
 // A browser's form: text fields, files large and small, binary data that
 // holds CR LF pairs and near-delimiters, and a file input left empty; read
@@ -202,7 +189,6 @@ TEST_F(MultipartTest, BrowserFormArrivesWholeHoweverTheInputIsCut) {
         cgi::DiscardUploads();
         EXPECT_EQ(cgi::FileFields.Count(), 0);
         EXPECT_TRUE(TempFiles().empty());
-        cgi::ClearFormFields();
     }
 }
 
@@ -218,7 +204,6 @@ TEST_F(MultipartTest, DelimiterAcrossTheWindowEdgeIsFound) {
         ASSERT_TRUE(Uploaded(1) == data);
         ASSERT_EQ(cgi::GetSmallField("after"), "ok");
         cgi::DiscardUploads();
-        cgi::ClearFormFields();
     }
 }
 
@@ -310,10 +295,10 @@ TEST_F(MultipartTest, TemporaryFilesAreNewAndOwnerOnly) {
 }
 
 TEST_F(MultipartTest, MissingTemporaryFolderThatCannotBeMadeIsReported) {
-    cgi::Request.ExePath = "Q:\\cgi-bin\\MorvaneWWW.exe"; // drive q has no folder
+    exePath_ = "Q:\\cgi-bin\\MorvaneWWW.exe"; // drive q has no folder
     const std::string page = DecodeToPage(Body({{"f", "f.txt", {}, "data"}}));
-    EXPECT_EQ(FunctionLine(page), "<b>Function:</b>MakeTempFile<br>");
-    EXPECT_EQ(ErrorInfoLine(page), "<b>Error info:</b><li>Function: MakeTempFile<li>Error: 76 - Path not found</ul>");
+    EXPECT_EQ(testing_support::PageFunction(page), "MakeTempFile");
+    EXPECT_EQ(testing_support::PageErrorInfo(page), "<li>Function: MakeTempFile<li>Error: 76 - Path not found</ul>");
 }
 
 // Every way a body can be wrong gives its page, and leaves no upload behind.
@@ -358,9 +343,8 @@ TEST_F(MultipartTest, MalformedBodiesGiveTheirPages) {
         SCOPED_TRACE(c.label);
         ClearOutput();
         const std::string page = DecodeToPage(c.body, 3);
-        EXPECT_EQ(FunctionLine(page), "<b>Function:</b>" + c.function + "<br>");
-        EXPECT_EQ(page.substr(page.find("<b>Error info:</b>"), 18 + c.info.size() + 2),
-                  "<b>Error info:</b>" + c.info + "\r\n");
+        EXPECT_EQ(testing_support::PageFunction(page), c.function);
+        EXPECT_EQ(testing_support::PageErrorInfo(page), c.info);
         EXPECT_EQ(page.rfind("Content-type: text/html\r\n\r\n<html><head><title>Error in C:\\cgi-bin\\MorvaneWWW.exe", 0), 0u);
     }
 }
@@ -386,7 +370,7 @@ TEST_F(MultipartTest, InvalidArgumentPages) {
         SCOPED_TRACE(c.label);
         ClearOutput();
         const std::string page = DecodeToPage(c.body, 0, c.length);
-        EXPECT_EQ(ErrorInfoLine(page), "<b>Error info:</b><li>Function: " + c.function +
+        EXPECT_EQ(testing_support::PageErrorInfo(page), "<li>Function: " + c.function +
                                            "<li>Error: 5 - Invalid procedure call or argument</ul>");
     }
 }
@@ -398,7 +382,7 @@ TEST_F(MultipartTest, InputEndingInsideAFileGivesAPageAndLeavesNoFile) {
     const std::string body = Body({{"a", {}, {}, "1"}, {"f", "big<1>.bin", {}, data}});
     const size_t dataStart = body.find(data);
     const std::string expected =
-        "<b>Error info:</b>Error in data - the input ended before the boundary marker that ends the file "
+        "Error in data - the input ended before the boundary marker that ends the file "
         "big&lt;1&gt;.bin of the field f";
     struct Case {
         size_t supplied; // bytes actually on standard input; CONTENT_LENGTH announces the whole body
@@ -410,16 +394,15 @@ TEST_F(MultipartTest, InputEndingInsideAFileGivesAPageAndLeavesNoFile) {
         SCOPED_TRACE(c.supplied);
         ClearOutput();
         const std::string page = DecodeToPage(body.substr(0, c.supplied), c.cap, static_cast<int32_t>(body.size()));
-        EXPECT_EQ(FunctionLine(page), "<b>Function:</b>DecodeMultiPartFile<br>");
-        EXPECT_EQ(ErrorInfoLine(page), expected);
+        EXPECT_EQ(testing_support::PageFunction(page), "DecodeMultiPartFile");
+        EXPECT_EQ(testing_support::PageErrorInfo(page), expected);
         EXPECT_EQ(TempFiles().size(), 1u); // the half-written file, until the run's end discards it
         cgi::DiscardUploads();
         EXPECT_TRUE(TempFiles().empty());
-        cgi::ClearFormFields();
     }
     // A CONTENT_LENGTH that stops inside the file is the same as input that ends there.
     ClearOutput();
-    EXPECT_EQ(ErrorInfoLine(DecodeToPage(body, 0, static_cast<int32_t>(dataStart + 40000))), expected);
+    EXPECT_EQ(testing_support::PageErrorInfo(DecodeToPage(body, 0, static_cast<int32_t>(dataStart + 40000))), expected);
 }
 
 // A later failure ends the run with the files already recorded still on
@@ -443,42 +426,44 @@ TEST_F(MultipartTest, BoundaryParameterIsTakenAsItStands) {
                           Case{"multipart/form-data; boundary=\"abc\"; charset=x", "\"abc\"; charset=x"},
                           Case{"multipart/form-data; Boundary=abc", "t/form-data; Boundary=abc"},
                           Case{"multipart", "t"}, Case{"multipar", ""}}) {
-        cgi::Request.ContentType = c.contentType;
+        contentType_ = c.contentType;
+        StartRequest(0);
         EXPECT_EQ(cgi::GetBoundryString(), c.boundary);
     }
 }
 
 TEST(MultipartWindow, DelimiterSearchSkipsWhatItHasSeenButFindsTheFirstOccurrence) {
     const MemoryFile input("xx--ab" + std::string(100, 'y') + "--ab--ab");
-    const int fd = input.fd();
-    cgi::WindowReset();
+    const platform::Handle fd = input.handle();
+    cgi::MultipartWindow window;
+    window.Reset();
     platform::SetReadSizeCap(0);
-    ASSERT_EQ(cgi::WindowReadOnce(fd, 5), 5); // "xx--a": no whole delimiter yet
-    EXPECT_EQ(cgi::WindowFindDelimiter("--ab"), 0);
-    ASSERT_EQ(cgi::WindowReadOnce(fd, 50), 50);
-    EXPECT_EQ(cgi::WindowFindDelimiter("--ab"), 3); // straddled the reads
-    cgi::WindowDrop(6);
-    ASSERT_EQ(cgi::WindowReadOnce(fd, 100), 59); // all that is left
-    EXPECT_EQ(cgi::WindowFindDelimiter("--ab"), 101);
-    EXPECT_EQ(cgi::WindowFindDelimiter("y--"), 100); // another needle starts afresh
-    EXPECT_EQ(cgi::WindowFind(""), 1);
-    EXPECT_THROW(cgi::WindowDrop(-1), platform::Failure);
-    EXPECT_THROW(cgi::WindowDrop(cgi::WindowLength() + 1), platform::Failure);
-    cgi::WindowDrop(cgi::WindowLength());
-    EXPECT_EQ(cgi::WindowFind(""), 0);
+    ASSERT_EQ(window.ReadOnce(fd, 5), 5); // "xx--a": no whole delimiter yet
+    EXPECT_EQ(window.FindDelimiter("--ab"), 0);
+    ASSERT_EQ(window.ReadOnce(fd, 50), 50);
+    EXPECT_EQ(window.FindDelimiter("--ab"), 3); // straddled the reads
+    window.Drop(6);
+    ASSERT_EQ(window.ReadOnce(fd, 100), 59); // all that is left
+    EXPECT_EQ(window.FindDelimiter("--ab"), 101);
+    EXPECT_EQ(window.FindDelimiter("y--"), 100); // another needle starts afresh
+    EXPECT_EQ(window.Find(""), 1);
+    EXPECT_THROW(window.Drop(-1), platform::Failure);
+    EXPECT_THROW(window.Drop(window.Length() + 1), platform::Failure);
+    window.Drop(window.Length());
+    EXPECT_EQ(window.Find(""), 0);
 }
 
 } // namespace
 
 namespace {
 
-// Fills the window with `text` (at most the window's size).
-void LoadWindow(const std::string& text) {
-    cgi::WindowReset();
+// Fills `window` with `text` (at most the window's size).
+void LoadWindow(cgi::MultipartWindow& window, const std::string& text) {
+    window.Reset();
     platform::SetReadSizeCap(0);
     if (text.empty()) return;
     const MemoryFile input(text);
-    cgi::WindowReadOnce(input.fd(), static_cast<int32_t>(text.size()));
+    window.ReadOnce(input.handle(), static_cast<int32_t>(text.size()));
 }
 
 int32_t Expected(const std::string& text, const std::string& needle) {
@@ -513,8 +498,13 @@ TEST(MultipartWindow, DelimiterSearchAgreesWithAPlainSearch) {
             }
         }
         text.resize(textSize);
-        LoadWindow(text);
-        ASSERT_EQ(cgi::WindowFindDelimiter(needle), Expected(text, needle)) << "round " << round;
+        cgi::MultipartWindow window;
+        LoadWindow(window, text);
+        ASSERT_EQ(window.FindDelimiter(needle), Expected(text, needle)) << "round " << round;
+        // The search of builds without a faster one agrees as well.
+        if (needle.size() >= 2) {
+            ASSERT_EQ(cgi::DelimiterSearch(needle).FindOneByOne(text), text.find(needle)) << "round " << round;
+        }
     }
 
     // A boundary of dashes and data of long dash runs: every position is a candidate.
@@ -523,8 +513,10 @@ TEST(MultipartWindow, DelimiterSearchAgreesWithAPlainSearch) {
     while (runs.size() < 29000) runs += std::string(71, '-') + "x";
     for (const std::string& tail : {std::string(), dashes, "x" + dashes + "y"}) {
         const std::string text = runs + tail;
-        LoadWindow(text);
-        EXPECT_EQ(cgi::WindowFindDelimiter(dashes), Expected(text, dashes));
+        cgi::MultipartWindow window;
+        LoadWindow(window, text);
+        EXPECT_EQ(window.FindDelimiter(dashes), Expected(text, dashes));
+        EXPECT_EQ(cgi::DelimiterSearch(dashes).FindOneByOne(text), text.find(dashes));
     }
 }
 
@@ -532,7 +524,7 @@ TEST(MultipartWindow, DelimiterSearchAgreesWithAPlainSearch) {
 // dash runs: almost every position is worth a second look.
 TEST_F(MultipartTest, BoundaryOfDashesWithDataOfDashRuns) {
     const std::string boundary = "z" + std::string(69, '-');
-    cgi::Request.ContentType = "multipart/form-data; boundary=" + boundary;
+    contentType_ = "multipart/form-data; boundary=" + boundary;
     std::string data;
     while (data.size() < 100000) data += "\r\n--z" + std::string(68, '-') + "x" + std::string(data.size() % 90, '-');
     Decode(Body({{"f", "dashes.bin", {}, data}, {"after", {}, {}, "ok"}}, boundary), 4096);

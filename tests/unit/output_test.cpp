@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <tuple>
 #include <regex>
 
 namespace {
@@ -62,15 +64,41 @@ TEST_F(OutputTest, WebDateIsTheCurrentHttpDate) {
     EXPECT_EQ(Output(), "");
 }
 
-TEST_F(OutputTest, ClockGivesUtcFields) {
-    const std::time_t now = std::time(nullptr);
+struct ClockCase {
+    const char* what;
+    std::chrono::sys_time<std::chrono::milliseconds> when;
+    platform::SystemTime fields;
+};
+
+TEST(Clock, FieldsOfFixedInstants) {
+    using namespace std::chrono;
+    const ClockCase cases[] = {
+        {"the epoch, a Thursday", sys_days{1970y / January / 1}, {1970, 1, 4, 1, 0, 0, 0, 0}},
+        {"the last millisecond of a leap day", sys_days{2000y / February / 29} + 23h + 59min + 59s + 999ms,
+         {2000, 2, 2, 29, 23, 59, 59, 999}},
+        {"midnight that starts a year", sys_days{2024y / January / 1}, {2024, 1, 1, 1, 0, 0, 0, 0}},
+        {"past 32-bit seconds", sys_days{2038y / January / 19} + 3h + 14min + 8s + 1ms, {2038, 1, 2, 19, 3, 14, 8, 1}},
+        {"a Saturday evening in December", sys_days{2023y / December / 30} + 18h + 5min, {2023, 12, 6, 30, 18, 5, 0, 0}},
+    };
+    for (const ClockCase& c : cases) {
+        const platform::SystemTime t = platform::SystemTimeAt(c.when);
+        EXPECT_EQ(std::tie(t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second, t.milliseconds),
+                  std::tie(c.fields.year, c.fields.month, c.fields.dayOfWeek, c.fields.day, c.fields.hour,
+                           c.fields.minute, c.fields.second, c.fields.milliseconds))
+            << c.what;
+    }
+}
+
+TEST(Clock, SystemTimeIsThePresentInstant) {
+    using namespace std::chrono;
+    const auto before = floor<milliseconds>(system_clock::now());
     const platform::SystemTime t = platform::GetSystemTime();
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    EXPECT_EQ(t.year, utc.tm_year + 1900);
-    EXPECT_EQ(t.month, utc.tm_mon + 1);
-    EXPECT_EQ(t.day, utc.tm_mday);
-    EXPECT_LT(t.milliseconds, 1000);
+    const auto after = floor<milliseconds>(system_clock::now());
+    const sys_days day{year{t.year} / month{t.month} / std::chrono::day{t.day}};
+    const auto when = day + hours{t.hour} + minutes{t.minute} + seconds{t.second} + milliseconds{t.milliseconds};
+    EXPECT_GE(when, before);
+    EXPECT_LE(when, after);
+    EXPECT_EQ(weekday{day}.c_encoding(), t.dayOfWeek);
 }
 
 struct PageCase {
@@ -82,7 +110,7 @@ struct PageCase {
 class ErrorPageTest : public CgiTest, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(ErrorPageTest, FailureUnderALabelWritesTheWholePage) {
-    cgi::Request.ExePath = "C:\\cgi-bin\\MorvaneWWW.exe";
+    StartRequest({}, "C:\\cgi-bin\\MorvaneWWW.exe");
     EXPECT_THROW(cgi::Guarded("GetSmallField", [&] { throw GetParam().failure; }), cgi::RunEnded);
     EXPECT_EQ(Output(), ErrorPage("C:\\cgi-bin\\MorvaneWWW.exe", "GetSmallField", GetParam().expectedInfo));
     EXPECT_EQ(cgi::ErrorFunction, "GetSmallField");
@@ -104,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PageCase>& p) { return std::string(p.param.name); });
 
 TEST_F(OutputTest, ErrorPageEscapesTheExecutablePath) {
-    cgi::Request.ExePath = "C:\\a&b<c>\"d\\MorvaneWWW.exe";
+    StartRequest({}, "C:\\a&b<c>\"d\\MorvaneWWW.exe");
     EXPECT_THROW(cgi::Guarded("Send", [] { platform::Raise(platform::ERR_OVERFLOW); }), cgi::RunEnded);
     EXPECT_EQ(Output(), ErrorPage("C:\\a&amp;b&lt;c&gt;&quot;d\\MorvaneWWW.exe", "Send", FailureInfo("Send", 6, "Overflow")));
 }
@@ -128,12 +156,6 @@ TEST_F(OutputTest, PageWrittenByTheApplicationGetsASecondHeader) {
                             ErrorPage("", "GetSmallField", "<li>Function: GetSmallField<li>32757 Unknown form field</ul>"));
 }
 
-TEST_F(OutputTest, StageFailureKeepsTheStageLabel) {
-    cgi::ErrorFunction = "main - call CGI_Main";
-    EXPECT_THROW(cgi::ReportStageFailure(platform::Failure(platform::ERR_FILE_NOT_FOUND)), cgi::RunEnded);
-    EXPECT_EQ(Output(), ErrorPage("", "main - call CGI_Main", FailureInfo("main - call CGI_Main", 53, "File not found")));
-}
-
 TEST_F(OutputTest, InnermostGuardedRoutineNamesTheFailure) {
     // The outer routine's handler does not report again once the inner one has.
     EXPECT_THROW(cgi::Guarded("Initialize", [] { cgi::Guarded("StoreHeader", [] { platform::Raise(6); }); }),
@@ -152,14 +174,13 @@ TEST_F(OutputTest, StandardLibraryRefusalIsAnInvalidArgument) {
 }
 
 TEST_F(OutputTest, SendErrorPageTakesACallersOwnMessage) {
-    cgi::ErrorFunction = "DecodeMultiPart";
-    EXPECT_THROW(cgi::SendErrorPage("my message"), cgi::RunEnded);
+    EXPECT_THROW(cgi::SendErrorPage("DecodeMultiPart", "my message"), cgi::RunEnded);
     EXPECT_EQ(Output(), ErrorPage("", "DecodeMultiPart", "my message"));
 }
 
 TEST_F(OutputTest, ErrorPageEndsWithExitStatusOne) {
     try {
-        cgi::SendErrorPage("x");
+        cgi::SendErrorPage("main", "x");
         FAIL() << "SendErrorPage returned";
     } catch (const cgi::RunEnded& end) {
         EXPECT_EQ(end.exitCode, 1);

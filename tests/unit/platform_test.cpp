@@ -3,7 +3,10 @@
 #include "platform/file_slots.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
-#include "platform/paths.h"
+#include "platform/linux/descriptors.h"
+#include "platform/linux/drive_paths.h"
+#include "platform/linux/errno_failures.h"
+#include "platform/path_rules.h"
 #include "platform/program_start.h"
 #include "platform/std_io.h"
 #include "tests/unit/cgi_test_support.h"
@@ -287,7 +290,7 @@ TEST(Errors, CatalogueAndErrnoMapping) {
     const std::vector<std::pair<int, int32_t>> mapping = {
         {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EEXIST, 58}, {ENOSPC, 61}, {EMFILE, 67}, {EINVAL, 75}};
     for (const auto& [error, number] : mapping)
-        EXPECT_EQ(FailureOf([error = error] { platform::RaiseFromErrno(error); }), number) << error;
+        EXPECT_EQ(FailureOf([error = error] { platform::linux_io::RaiseFromErrno(error); }), number) << error;
 }
 
 // ---- Standard handles, message box -------------------------------------------
@@ -296,31 +299,34 @@ TEST(StandardHandles, ReadsHonourTheCapAndFailuresReadAsEnd) {
     MemoryFile input("abcdefgh");
     char buffer[16];
     platform::SetReadSizeCap(3);
-    EXPECT_EQ(platform::ReadFile(input.fd(), buffer, 8), 3);
+    EXPECT_EQ(platform::ReadFile(input.handle(), buffer, 8), 3);
     EXPECT_EQ(std::string(buffer, 3), "abc");
     platform::SetReadSizeCap(0);
-    EXPECT_EQ(platform::ReadFile(input.fd(), buffer, 16), 5);
-    EXPECT_EQ(platform::ReadFile(input.fd(), buffer, 16), 0);
-    EXPECT_EQ(platform::ReadFile(input.fd(), buffer, 0), 0);
-    EXPECT_EQ(platform::ReadFile(-1, buffer, 16), 0);
-    platform::WriteFile(-1, "x", 1); // ignored
+    EXPECT_EQ(platform::ReadFile(input.handle(), buffer, 16), 5);
+    EXPECT_EQ(platform::ReadFile(input.handle(), buffer, 16), 0);
+    EXPECT_EQ(platform::ReadFile(input.handle(), buffer, 0), 0);
+    EXPECT_EQ(platform::ReadFile(platform::NoHandle, buffer, 16), 0);
+    platform::WriteFile(platform::NoHandle, "x", 1); // ignored
 }
 
 TEST(StandardHandles, HandlesCanBeReplaced) {
-    EXPECT_EQ(platform::GetStdHandle(platform::STD_INPUT_HANDLE), 0);
-    EXPECT_EQ(platform::GetStdHandle(platform::STD_OUTPUT_HANDLE), 1);
-    EXPECT_EQ(platform::GetStdHandle(platform::STD_ERROR_HANDLE), 2);
-    EXPECT_EQ(platform::GetStdHandle(-13), -1);
-    platform::SetStdHandle(platform::STD_OUTPUT_HANDLE, 42);
-    EXPECT_EQ(platform::GetStdHandle(platform::STD_OUTPUT_HANDLE), 42);
-    platform::SetStdHandle(platform::STD_OUTPUT_HANDLE, 1);
+    using platform::linux_io::HandleOf;
+    using platform::StdStream;
+    EXPECT_EQ(platform::GetStdHandle(StdStream::Input), HandleOf(0));
+    EXPECT_EQ(platform::GetStdHandle(StdStream::Output), HandleOf(1));
+    EXPECT_EQ(platform::GetStdHandle(StdStream::Error), HandleOf(2));
+    EXPECT_EQ(platform::GetStdHandle(static_cast<StdStream>(-13)), platform::NoHandle);
+    platform::SetStdHandle(StdStream::Output, HandleOf(42));
+    EXPECT_EQ(platform::GetStdHandle(StdStream::Output), HandleOf(42));
+    platform::SetStdHandle(StdStream::Output, HandleOf(1));
 }
 
 TEST(MessageBox, GoesToStandardError) {
     MemoryFile err;
-    platform::SetStdHandle(platform::STD_ERROR_HANDLE, err.fd());
-    platform::MessageBox("This is a CGI program for the Web Server.", "CGI", platform::MB_ICONSTOP | platform::MB_OK);
-    platform::SetStdHandle(platform::STD_ERROR_HANDLE, 2);
+    const platform::Handle standardError = platform::GetStdHandle(platform::StdStream::Error);
+    platform::SetStdHandle(platform::StdStream::Error, err.handle());
+    platform::ShowMessageBox("This is a CGI program for the Web Server.", "CGI", platform::MessageIcon::Stop);
+    platform::SetStdHandle(platform::StdStream::Error, standardError);
     EXPECT_EQ(err.Content(), "[stop] CGI: This is a CGI program for the Web Server.\n");
 }
 

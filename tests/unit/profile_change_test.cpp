@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/profile.h"
 #include "platform/profile_document.h"
+#include "platform/linux/profile_store_testing.h"
 #include "platform/profile_testing.h"
 #include "profile_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "platform/errors.h"
 #include "platform/profile.h"
-#include "platform/profile_testing.h"
+#include "platform/linux/profile_store_testing.h"
 #include "profile_cases.h"
 #include "profile_fixture.h"
 

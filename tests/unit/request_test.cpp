@@ -19,6 +19,13 @@ using cgi_test::FailureInfo;
 using cgi_test::ScopedEnvironment;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
+// The entries as a request's environment lists them.
+std::vector<std::string> Listed(const Entries& entries) {
+    std::vector<std::string> listed;
+    for (const auto& [name, value] : entries) listed.push_back(name + "=" + value);
+    return listed;
+}
+
 // ---- Decimal conversion ----------------------------------------------------
 
 TEST(DecimalText, ConvertsWithinRange) {
@@ -74,8 +81,7 @@ struct CaptureCase {
 class CaptureTest : public CgiTest, public ::testing::WithParamInterface<CaptureCase> {};
 
 TEST_P(CaptureTest, FillsTheRequestRecord) {
-    ScopedEnvironment environment(GetParam().environment);
-    cgi::GetEnvironmentVariables();
+    StartRequest(Listed(GetParam().environment));
     GetParam().check(cgi::Request);
     EXPECT_EQ(Output(), "");
 }
@@ -136,8 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 class RequestTest : public CgiTest {};
 
 TEST_F(RequestTest, EveryEntryGoesToExtraHeadersRawAndInOrder) {
-    ScopedEnvironment environment({{"PATH_INFO", "\\a\\"}, {"Path", "/bin"}, {"X_OTHER", "a=b"}, {"EMPTY", ""}});
-    cgi::GetEnvironmentVariables();
+    StartRequest({"PATH_INFO=\\a\\", "Path=/bin", "X_OTHER=a=b", "EMPTY="});
     ASSERT_EQ(cgi::ExtraHeaders.Count(), 4);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"PATH_INFO", "\\a\\"}, {"Path", "/bin"}, {"X_OTHER", "a=b"}, {"EMPTY", ""}};
@@ -171,29 +176,19 @@ TEST_F(RequestTest, EnvironmentIsEnumeratedFromOne) {
 TEST_F(RequestTest, EnvironmentOf32767EntriesFitsAndOneMoreOverflows) {
     Entries entries;
     for (int i = 0; i < 32767; ++i) entries.emplace_back("V" + std::to_string(i), "x");
-    {
-        ScopedEnvironment environment(entries);
-        cgi::GetEnvironmentVariables();
-        EXPECT_EQ(cgi::ExtraHeaders.Count(), 32767);
-        EXPECT_EQ(Output(), "");
-    }
-    cgi::ExtraHeaders.Clear();
+    StartRequest(Listed(entries));
+    EXPECT_EQ(cgi::ExtraHeaders.Count(), 32767);
+    EXPECT_EQ(Output(), "");
     entries.emplace_back("ONE_MORE", "x");
-    ScopedEnvironment environment(entries);
-    EXPECT_THROW(cgi::GetEnvironmentVariables(), cgi::RunEnded);
+    EXPECT_THROW(StartRequest(Listed(entries)), cgi::RunEnded);
     EXPECT_EQ(Output(), ErrorPage("", "GetEnvironmentVariables", FailureInfo("GetEnvironmentVariables", 6, "Overflow")));
 }
 
 TEST_F(RequestTest, EntryWithoutEqualsFailsAndAnEmptyEntryEndsTheList) {
-    {
-        ScopedEnvironment environment(ScopedEnvironment::Raw{}, {"A=1", "", "NOEQUALS"});
-        cgi::GetEnvironmentVariables(); // stops at the empty entry
-        EXPECT_EQ(cgi::ExtraHeaders.Count(), 1);
-        EXPECT_EQ(Output(), "");
-    }
-    cgi::ExtraHeaders.Clear();
-    ScopedEnvironment environment(ScopedEnvironment::Raw{}, {"A=1", "NOEQUALS", "B=2"});
-    EXPECT_THROW(cgi::GetEnvironmentVariables(), cgi::RunEnded);
+    StartRequest({"A=1", "", "NOEQUALS"}); // stops at the empty entry
+    EXPECT_EQ(cgi::ExtraHeaders.Count(), 1);
+    EXPECT_EQ(Output(), "");
+    EXPECT_THROW(StartRequest({"A=1", "NOEQUALS", "B=2"}), cgi::RunEnded);
     EXPECT_EQ(Output(), ErrorPage("", "GetEnvironmentVariables",
                                   FailureInfo("GetEnvironmentVariables", 5, "Invalid procedure call or argument")));
 }
@@ -210,8 +205,7 @@ class ConversionFailureTest : public CgiTest, public ::testing::WithParamInterfa
 
 TEST_P(ConversionFailureTest, EndsTheRunUnderGetEnvironmentVariables) {
     const ConversionCase& c = GetParam();
-    ScopedEnvironment environment({{"REQUEST_METHOD", "GET"}, {c.variable, c.value}});
-    EXPECT_THROW(cgi::GetEnvironmentVariables(), cgi::RunEnded);
+    EXPECT_THROW(StartRequest({"REQUEST_METHOD=GET", c.variable + "=" + c.value}), cgi::RunEnded);
     EXPECT_EQ(Output(), ErrorPage("", "GetEnvironmentVariables",
                                   FailureInfo("GetEnvironmentVariables", c.number, c.description)));
 }
@@ -245,7 +239,7 @@ struct AcceptCase {
 class ParseAcceptInfoTest : public CgiTest, public ::testing::WithParamInterface<AcceptCase> {};
 
 TEST_P(ParseAcceptInfoTest, SplitsTheList) {
-    cgi::Request.HttpAccept = GetParam().httpAccept;
+    StartRequest({"HTTP_ACCEPT=" + GetParam().httpAccept});
     cgi::ParseAcceptInfo();
     EXPECT_EQ(AcceptedTypes(), GetParam().expected);
 }
@@ -276,7 +270,7 @@ class WebSiteAcceptTest : public CgiTest, public ::testing::WithParamInterface<W
 TEST_P(WebSiteAcceptTest, ReadsTheListFromTheFile) {
     cgi_test::ScopedDrives drives;
     drives.Write("c/website/Accept.TXT", GetParam().file);
-    cgi::Request.HttpAccept = "c:\\WebSite\\accept.txt";
+    StartRequest({"HTTP_ACCEPT=c:\\WebSite\\accept.txt"});
     cgi::WebSiteAccept();
     EXPECT_EQ(cgi::Request.HttpAccept, GetParam().httpAccept);
     cgi::ParseAcceptInfo();
@@ -301,9 +295,8 @@ TEST_F(RequestTest, WebSiteAcceptWithoutItsFileEndsTheRun) {
         {"C:\\accept.txt", 53, "File not found"}, {"C:\\nofolder\\accept.txt", 76, "Path not found"}};
     for (const auto& [path, number, description] : cases) {
         cgi_test::MemoryFile out;
-        cgi::StdOut = out.fd();
-        cgi::ResetErrorContext();
-        cgi::Request.HttpAccept = path;
+        cgi::ResetRun();
+        cgi::CaptureRequest({{"HTTP_ACCEPT=" + path}, "", platform::NoHandle, out.handle()});
         EXPECT_THROW(cgi::WebSiteAccept(), cgi::RunEnded);
         EXPECT_EQ(out.Content(), ErrorPage("", "WebSiteAccept", FailureInfo("WebSiteAccept", number, description)));
         platform::CloseAll();
@@ -321,13 +314,14 @@ TEST_F(RequestTest, InitializeCapturesTheRequestAndDecodesItsForm) {
                                    {"REQUEST_METHOD", "Get"},
                                    {"QUERY_STRING", "edit=bob&x=%41"}});
     // Left-overs of an earlier request are cleared first.
+    StartRequest({"SERVER_PORT=99"});
     cgi::StoreField("stale", "1");
     cgi::StoreHeader("stale", "1");
-    cgi::Request.ServerPort = 99;
-    platform::SetStdHandle(platform::STD_OUTPUT_HANDLE, out_.fd());
+    const platform::Handle output = platform::GetStdHandle(platform::StdStream::Output);
+    platform::SetStdHandle(platform::StdStream::Output, out_.handle());
     cgi::Initialize();
-    platform::SetStdHandle(platform::STD_OUTPUT_HANDLE, 1);
-    EXPECT_EQ(cgi::StdOut, out_.fd());
+    platform::SetStdHandle(platform::StdStream::Output, output);
+    EXPECT_EQ(cgi::StdOut, out_.handle());
     EXPECT_EQ(cgi::Request.ServerPort, 0);
     EXPECT_EQ(cgi::Request.HttpAccept, "text/html, image/png;q=0.1");
     EXPECT_EQ(AcceptedTypes(), (Types{{"text/html", "Yes"}, {"image/png", "q=0.1"}}));
@@ -339,14 +333,9 @@ TEST_F(RequestTest, InitializeCapturesTheRequestAndDecodesItsForm) {
 
 TEST_F(RequestTest, InitializeReadsAnUrlEncodedPost) {
     cgi_test::MemoryFile input("a=1&b=2&c=3");
-    ScopedEnvironment environment({{"REQUEST_METHOD", "post"},
-                                   {"CONTENT_TYPE", "Application/X-WWW-Form-Urlencoded"},
-                                   {"CONTENT_LENGTH", "7"}});
-    platform::SetStdHandle(platform::STD_INPUT_HANDLE, input.fd());
-    platform::SetStdHandle(platform::STD_OUTPUT_HANDLE, out_.fd());
-    cgi::Initialize();
-    platform::SetStdHandle(platform::STD_INPUT_HANDLE, 0);
-    platform::SetStdHandle(platform::STD_OUTPUT_HANDLE, 1);
+    cgi::Initialize({{"REQUEST_METHOD=post", "CONTENT_TYPE=Application/X-WWW-Form-Urlencoded", "CONTENT_LENGTH=7"},
+                     "C:\\MorvaneWWW.exe", input.handle(), out_.handle()});
+    EXPECT_EQ(cgi::Request.ExePath, "C:\\MorvaneWWW.exe");
     EXPECT_EQ(Fields(), (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"b", "2"}}));
     EXPECT_EQ(Output(), "");
 }

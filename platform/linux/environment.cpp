@@ -1,6 +1,7 @@
 #include "platform/environment.h"
 
-#include "platform/paths.h"
+#include "platform/linux/drive_paths.h"
+#include "platform/path_rules.h"
 
 #include <unistd.h>
 
@@ -13,7 +14,6 @@ extern char** environ;
 
 namespace platform {
 namespace {
-std::string commandLine;
 
 // The entries as they stood when entry 1 was last asked for: a caller walks
 // the environment from 1 upwards, and each step then costs the same however
@@ -54,16 +54,6 @@ std::string_view EnvironmentEntry(int32_t n) {
     if (n < 1 || static_cast<size_t>(n) > entries.size()) return {};
     return entries[static_cast<size_t>(n - 1)];
 }
-
-void RecordCommandLine(int argc, char** argv) {
-    commandLine.clear();
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine += ' ';
-        commandLine += argv[i];
-    }
-}
-
-std::string CommandLine() { return commandLine; }
 
 std::string ExeFolder() {
     const std::string& path = ExecutablePath();

@@ -1,7 +1,9 @@
 #include "platform/program_start.h"
 
 #include "platform/errors.h"
-#include "platform/paths.h"
+#include "platform/linux/drive_paths.h"
+#include "platform/linux/errno_failures.h"
+#include "platform/path_rules.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -41,7 +43,7 @@ void StartProgram(std::string_view program, int32_t /*windowStyle*/) {
     const int result = ::posix_spawn(&child, path.c_str(), &actions, &attributes, argv, envp);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (result != 0) RaiseFromErrno(result, ERR_FILE_NOT_FOUND);
+    if (result != 0) linux_io::RaiseFromErrno(result, ERR_FILE_NOT_FOUND);
 }
 
 } // namespace platform

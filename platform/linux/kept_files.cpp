@@ -1,8 +1,10 @@
 #include "platform/kept_files.h"
 
 #include "platform/errors.h"
-#include "platform/paths.h"
-#include "platform/std_io.h"
+#include "platform/linux/descriptors.h"
+#include "platform/linux/drive_paths.h"
+#include "platform/linux/errno_failures.h"
+#include "platform/linux/folder_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,43 +15,25 @@
 #include <memory>
 
 namespace platform {
+
+using linux_io::RaiseFromErrno;
+using linux_io::UniqueDescriptor;
+
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    // Closes now; false (errno set) when the close reports a late failure.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // Copies the bytes of `source` into the new file `target`, which gets the
 // source's mode; removes the new file again when the copy fails.
 void CopyInto(const std::string& source, const std::string& target) {
-    const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const UniqueDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.Get() < 0) RaiseFromErrno(errno);
     struct stat info {};
     if (::fstat(in.Get(), &info) != 0) RaiseFromErrno(errno);
     if (!S_ISREG(info.st_mode)) Raise(ERR_PATH_FILE_ACCESS);
-    Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UniqueDescriptor out(folder_listing::OpenCreating(target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.Get() < 0) RaiseFromErrno(errno);
-    NoteCreated(target);
     const auto fail = [&](int error) {
-        out.Close();
-        ::unlink(target.c_str());
-        NoteRemoved(target);
+        out.Reset();
+        (void)folder_listing::Unlink(target);
         RaiseFromErrno(error, ERR_DEVICE_IO);
     };
     char buffer[1 << 16];
@@ -60,7 +44,7 @@ void CopyInto(const std::string& source, const std::string& target) {
             fail(errno);
         }
         if (got == 0) break;
-        if (!WriteFully(out.Get(), buffer, static_cast<size_t>(got))) fail(errno);
+        if (!linux_io::WriteFully(out.Get(), buffer, static_cast<size_t>(got))) fail(errno);
     }
     if (::fchmod(out.Get(), info.st_mode & 0777) != 0 || ::fsync(out.Get()) != 0) fail(errno);
     if (!out.Close()) fail(errno);
@@ -70,48 +54,37 @@ void CopyInto(const std::string& source, const std::string& target) {
 
 void AppendDurably(std::string_view path, std::string_view bytes) {
     const std::string linuxPath = MapPath(path);
-    struct stat before {};
-    const bool existed = ::stat(linuxPath.c_str(), &before) == 0;
-    Descriptor file(::open(linuxPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0640));
+    const UniqueDescriptor file(
+        folder_listing::OpenCreating(linuxPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0640));
     if (file.Get() < 0) RaiseFromErrno(errno);
-    if (!existed) NoteCreated(linuxPath);
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0) RaiseFromErrno(errno);
     if (!S_ISREG(info.st_mode)) Raise(ERR_PATH_FILE_ACCESS);
-    if (!WriteFully(file.Get(), bytes.data(), bytes.size()) || ::fsync(file.Get()) != 0) {
+    if (!linux_io::WriteFully(file.Get(), bytes.data(), bytes.size()) || ::fsync(file.Get()) != 0) {
         const int error = errno;
         // Appends are made under their writers' lock: the length before is this append's start.
         (void)::ftruncate(file.Get(), info.st_size);
         RaiseFromErrno(error, ERR_DEVICE_IO);
     }
-    if (!file.Close()) RaiseFromErrno(errno, ERR_DEVICE_IO);
 }
 
 void LinkOrCopy(std::string_view existing, std::string_view newName) {
     const std::string source = MapPath(existing);
     const std::string target = MapPath(newName);
-    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        NoteCreated(target);
-        return;
-    }
+    if (folder_listing::LinkFollowing(source, target) == 0) return;
     switch (errno) {
-    case EPERM:   // a file system without hard links (FAT), or links to others' files refused
-    case EMLINK:  // the file has all the names it may have
-    case EXDEV:   // another file system
+    case EPERM:  // a file system without hard links (FAT), or links to others' files refused
+    case EMLINK: // the file has all the names it may have
+    case EXDEV:  // another file system
     case ENOTSUP:
         CopyInto(source, target);
         return;
-    case EEXIST: Raise(ERR_FILE_EXISTS);
     default: RaiseFromErrno(errno);
     }
 }
 
 void RenameReplacing(std::string_view from, std::string_view to) {
-    const std::string source = MapPath(from);
-    const std::string target = MapPath(to);
-    if (::rename(source.c_str(), target.c_str()) != 0) RaiseFromErrno(errno);
-    NoteRemoved(source);
-    NoteCreated(target);
+    if (folder_listing::Rename(MapPath(from), MapPath(to)) != 0) RaiseFromErrno(errno);
 }
 
 std::vector<std::string> FolderNames(std::string_view folder) {

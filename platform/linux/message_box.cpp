@@ -6,14 +6,14 @@
 
 namespace platform {
 
-void MessageBox(std::string_view text, std::string_view title, int32_t style) {
+void ShowMessageBox(std::string_view text, std::string_view title, MessageIcon icon) {
     std::string line;
-    line += (style & MB_ICONSTOP) != 0 ? "[stop] " : "";
+    line += icon == MessageIcon::Stop ? "[stop] " : "";
     line += title;
     line += ": ";
     line += text;
     line += '\n';
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), line.size());
+    WriteFile(GetStdHandle(StdStream::Error), line.data(), line.size());
 }
 
 } // namespace platform

@@ -1,5 +1,9 @@
-#include "platform/termination.h"
+#include "platform/temporary_files.h"
 
+#include "platform/file_system.h"
+#include "platform/linux/termination.h"
+
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -23,6 +27,8 @@ constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // How many TerminationHeld live: one program thread, so a plain count. An
 // upload is made and registered under one hold; a nested hold costs nothing.
 int holdDepth = 0;
+// The signal mask the outermost hold replaced.
+sigset_t maskBeforeHold;
 
 sigset_t TerminationSignals() {
     sigset_t signals;
@@ -61,11 +67,11 @@ void InstallHandler() {
 TerminationHeld::TerminationHeld() {
     if (holdDepth++ != 0) return;
     const sigset_t signals = TerminationSignals();
-    ::sigprocmask(SIG_BLOCK, &signals, &saved_);
+    ::sigprocmask(SIG_BLOCK, &signals, &maskBeforeHold);
 }
 
 TerminationHeld::~TerminationHeld() {
-    if (--holdDepth == 0) ::sigprocmask(SIG_SETMASK, &saved_, nullptr);
+    if (--holdDepth == 0) ::sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }
 
 void RemoveOnTermination(std::string_view path, std::string linuxPath) {
@@ -84,6 +90,12 @@ void ForgetOnTermination(std::string_view path) {
             return;
         }
     }
+}
+
+void KillTemporary(std::string_view path) {
+    const TerminationHeld held;
+    Kill(path);
+    ForgetOnTermination(path);
 }
 
 } // namespace platform

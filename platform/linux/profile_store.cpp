@@ -1,0 +1,280 @@
+#include "platform/profile_store.h"
+
+#include "platform/errors.h"
+#include "platform/linux/descriptors.h"
+#include "platform/linux/drive_paths.h"
+#include "platform/linux/errno_failures.h"
+#include "platform/linux/folder_listing.h"
+#include "platform/linux/locking.h"
+#include "platform/linux/profile_store_testing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform::profile_store {
+
+using linux_io::RaiseFromErrno;
+using linux_io::UniqueDescriptor;
+
+// What tells one version of a file from another. Every write here replaces
+// the file by a new inode, and the version is kept open, so that inode
+// number cannot be handed to another file meanwhile.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t mtimeSeconds = 0;
+    long mtimeNanoseconds = 0;
+
+    explicit FileIdentity(const struct stat& info)
+        : device(info.st_dev), inode(info.st_ino), size(info.st_size), mtimeSeconds(info.st_mtim.tv_sec),
+          mtimeNanoseconds(info.st_mtim.tv_nsec) {}
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct Version::Detail {
+    FileIdentity identity;
+    UniqueDescriptor pin;
+};
+
+Version::Version(std::unique_ptr<Detail> detail) : detail_(std::move(detail)) {}
+Version::Version(Version&&) noexcept = default;
+Version& Version::operator=(Version&&) noexcept = default;
+Version::~Version() = default;
+
+// Asked for by profile_testing::FailNextWriteAt.
+struct InjectedFault {
+    profile_testing::WriteStep step;
+    int errnoValue;
+};
+std::optional<InjectedFault> injectedFault;
+
+namespace {
+
+// Fails like the system call would when a test asked for a failure at `step`.
+bool InjectedFailure(profile_testing::WriteStep step) {
+    if (!injectedFault || injectedFault->step != step) return false;
+    errno = injectedFault->errnoValue;
+    injectedFault.reset();
+    return true;
+}
+
+// The whole content of an open file; raises on a read error.
+std::string ReadAll(int fd, off_t sizeHint) {
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(sizeHint > 0 ? sizeHint : 0) + 1);
+    size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            RaiseFromErrno(errno);
+        }
+        if (got == 0) break;
+        filled += static_cast<size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+    if (InjectedFailure(profile_testing::WriteStep::Write) || !linux_io::WriteFully(fd, bytes.data(), bytes.size()))
+        RaiseFromErrno(errno, ERR_DEVICE_IO);
+}
+
+// Removes the temporary file unless the replacement went through.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& target, bool replacesFile) {
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = target + '.' + std::to_string(::getpid()) + '.' + std::to_string(++counter) + ".tmp";
+            if (InjectedFailure(profile_testing::WriteStep::CreateTemporary)) RaiseFromErrno(errno);
+            // A new file gets the usual mode (0666 less the umask); a replacement gets the old file's below.
+            const int fd = folder_listing::OpenCreating(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                                        replacesFile ? 0600 : 0666);
+            if (fd >= 0) {
+                fd_ = UniqueDescriptor(fd);
+                name_ = std::move(name);
+                return;
+            }
+            if (errno != EEXIST) RaiseFromErrno(errno);
+        }
+        Raise(ERR_FILE_EXISTS);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        fd_.Reset();
+        if (!name_.empty()) (void)folder_listing::Unlink(name_);
+    }
+    int Fd() const { return fd_.Get(); }
+    const std::string& Name() const { return name_; }
+    void Close() {
+        if (!fd_.Close()) RaiseFromErrno(errno, ERR_DEVICE_IO);
+    }
+    void Renamed() { name_.clear(); }
+
+private:
+    UniqueDescriptor fd_;
+    std::string name_;
+};
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// True when `name` is that of a temporary file made for `fileName` by
+// TemporaryFile: "<fileName>.<pid>.<n>.tmp".
+bool IsTemporaryName(std::string_view name, std::string_view fileName) {
+    constexpr std::string_view kSuffix = ".tmp";
+    if (!name.starts_with(fileName) || !name.ends_with(kSuffix)) return false;
+    std::string_view middle = name.substr(fileName.size(), name.size() - fileName.size() - kSuffix.size()); // ".<pid>.<n>"
+    for (int part = 0; part < 2; ++part) {
+        if (!middle.starts_with('.')) return false;
+        middle.remove_prefix(1);
+        const size_t digits = std::min(middle.find_first_not_of("0123456789"), middle.size());
+        if (digits == 0) return false;
+        middle.remove_prefix(digits);
+    }
+    return middle.empty();
+}
+
+// Removes the temporary files a writer killed before its rename left beside
+// `target`. Only the holder of the file's lock makes one, so under the lock
+// every one found belongs to a writer that is gone. Best effort: they only
+// take up room.
+void RemoveLeftTemporaries(const std::string& target) {
+    struct CloseFolder {
+        void operator()(DIR* folder) const { ::closedir(folder); }
+    };
+    const std::string folderPath = FolderOf(target);
+    const std::unique_ptr<DIR, CloseFolder> folder(::opendir(folderPath.c_str()));
+    if (!folder) return;
+    const std::string fileName = target.substr(target.rfind('/') + 1);
+    std::vector<std::string> left;
+    while (const dirent* entry = ::readdir(folder.get()))
+        if (IsTemporaryName(entry->d_name, fileName)) left.emplace_back(entry->d_name);
+    for (const std::string& name : left) (void)folder_listing::Unlink(folderPath + "/" + name);
+}
+
+} // namespace
+
+std::string Locate(std::string_view file) { return MapPath(file); }
+
+std::string LocateForWriting(std::string_view file) {
+    std::string path = MapPath(file);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path;
+}
+
+std::optional<Snapshot> Read(const std::string& name) {
+    // Non-blocking: a FIFO in the file's place must not hold the run (regular files ignore the flag).
+    UniqueDescriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.Get() < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        RaiseFromErrno(errno);
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) RaiseFromErrno(errno);
+    if (!S_ISREG(info.st_mode)) Raise(ERR_PATH_FILE_ACCESS);
+    std::string bytes = ReadAll(fd.Get(), info.st_size);
+    return Snapshot{std::move(bytes), Version(std::unique_ptr<Version::Detail>(new Version::Detail{FileIdentity(info), std::move(fd)}))};
+}
+
+namespace {
+
+// An open file read from start to end in the blocks its reader asks for.
+class FileBlocks final : public ini::ByteSource {
+public:
+    explicit FileBlocks(UniqueDescriptor fd) : fd_(std::move(fd)) {}
+    size_t Read(char* buffer, size_t capacity) override {
+        for (;;) {
+            const ssize_t got = ::read(fd_.Get(), buffer, capacity);
+            if (got >= 0) return static_cast<size_t>(got);
+            if (errno != EINTR) RaiseFromErrno(errno);
+        }
+    }
+
+private:
+    UniqueDescriptor fd_;
+};
+
+} // namespace
+
+std::optional<BlockReader> ReadInBlocks(const std::string& name) {
+    UniqueDescriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.Get() < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        RaiseFromErrno(errno);
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) RaiseFromErrno(errno);
+    if (!S_ISREG(info.st_mode)) Raise(ERR_PATH_FILE_ACCESS);
+    return BlockReader{std::make_unique<FileBlocks>(std::move(fd)), static_cast<uint64_t>(info.st_size)};
+}
+
+Freshness Check(const std::string& name, const Version& version) {
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0) return Freshness::Missing;
+    return version.Get().identity == FileIdentity(info) ? Freshness::Current : Freshness::Changed;
+}
+
+struct Replacement::Lock {
+    UniqueDescriptor descriptor;
+};
+
+Replacement::Replacement(const std::string& name)
+    : lock_(new Lock{linux_io::LockExclusively(name + ".lock")}), name_(name) {
+    RemoveLeftTemporaries(name_);
+}
+
+Replacement::~Replacement() = default;
+
+void Replacement::Commit(const Version* old, std::span<const std::string_view> pieces,
+                         const std::function<void()>& beforeReplace) {
+    struct stat oldInfo {};
+    if (old != nullptr && ::fstat(old->Get().pin.Get(), &oldInfo) != 0) RaiseFromErrno(errno);
+    TemporaryFile temporary(name_, old != nullptr);
+    if (old != nullptr) {
+        // Owner first: a change of owner may clear the set-id bits that fchmod sets.
+        if (oldInfo.st_uid != ::geteuid() || oldInfo.st_gid != ::getegid())
+            (void)::fchown(temporary.Fd(), oldInfo.st_uid, oldInfo.st_gid); // only a privileged writer can; the mode matters more
+        if (::fchmod(temporary.Fd(), oldInfo.st_mode & 07777) != 0) RaiseFromErrno(errno);
+    }
+    for (const std::string_view piece : pieces) WriteAll(temporary.Fd(), piece);
+    if (InjectedFailure(profile_testing::WriteStep::Sync) || ::fsync(temporary.Fd()) != 0) RaiseFromErrno(errno, ERR_DEVICE_IO);
+    temporary.Close();
+    if (beforeReplace) beforeReplace();
+    if (InjectedFailure(profile_testing::WriteStep::Rename) || folder_listing::Rename(temporary.Name(), name_) != 0)
+        RaiseFromErrno(errno);
+    temporary.Renamed();
+    // The new name is in place; syncing the folder makes it survive a crash, and
+    // the content is already complete whether or not this succeeds.
+    const UniqueDescriptor folder(::open(FolderOf(name_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() >= 0) (void)::fsync(folder.Get());
+}
+
+} // namespace platform::profile_store
+
+namespace platform::profile_testing {
+
+void FailNextWriteAt(WriteStep step, int errnoValue) {
+    profile_store::injectedFault = profile_store::InjectedFault{step, errnoValue};
+}
+
+} // namespace platform::profile_testing

@@ -1,0 +1,100 @@
+// The part of the profile functions that each system implements
+// (platform/linux/profile_store.cpp on Linux): finding a file, reading one
+// version of it whole, telling whether that version is still the current one,
+// and replacing the file in one step under its lock. Everything else (the
+// cache of parsed files, the checks on what is written, the plan of a write)
+// is platform/profile.cpp, the same on every system.
+#pragma once
+
+#include "platform/profile_scan.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform::profile_store {
+
+// What tells one version of a file from the next, as the system knows it. It
+// keeps that version open, so that the system cannot hand its identity to
+// another file while the version is remembered.
+class Version {
+public:
+    struct Detail; // the system's own
+    explicit Version(std::unique_ptr<Detail> detail);
+    Version(Version&&) noexcept;
+    Version& operator=(Version&&) noexcept;
+    ~Version();
+
+    const Detail& Get() const { return *detail_; }
+
+private:
+    std::unique_ptr<Detail> detail_;
+};
+
+// The name the system opens the file at the Windows path `file` by; raises
+// as the path rules say for a path that names no file (ERR_PATH_NOT_FOUND for
+// a missing folder).
+std::string Locate(std::string_view file);
+
+// As Locate, for a write: a link to the file is followed, so that the file it
+// points at is the one replaced and the link stays.
+std::string LocateForWriting(std::string_view file);
+
+struct Snapshot {
+    std::string bytes;
+    Version version;
+};
+
+// The whole file; nullopt when there is none. ERR_PATH_FILE_ACCESS when the
+// name is not an ordinary file (a folder, a pipe: nothing waits for a writer),
+// the file system's failure when it cannot be read.
+std::optional<Snapshot> Read(const std::string& name);
+
+enum class Freshness { Current, Changed, Missing };
+
+// The file's bytes for one pass, handed over in blocks as they are asked for,
+// never held whole: nullopt when there is no file; fails as Read does. `size`
+// is the file's length when it was opened.
+struct BlockReader {
+    std::unique_ptr<ini::ByteSource> source;
+    uint64_t size = 0;
+};
+std::optional<BlockReader> ReadInBlocks(const std::string& name);
+
+// Whether `name` still names `version`, names another one, or nothing.
+Freshness Check(const std::string& name, const Version& version);
+
+// One write of a file, from reading it to replacing it. It holds the file's
+// write lock while it lives (writers elsewhere wait; the system lets go
+// should the process die) and, once that is held, removes what writers that
+// were stopped half-way left behind.
+class Replacement {
+public:
+    explicit Replacement(const std::string& name);
+    ~Replacement();
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    // Writes `pieces`, in order, to a new file beside the old one, makes it
+    // reach the disk, and puts it in the file's place in one step: a reader
+    // sees the old file or the new one, never a mix. The new file takes the
+    // rights of `old` (the version the content was planned from), or those a
+    // new file usually gets when there was none. On failure the file is left
+    // as it was, no temporary file remains, and a Failure from the catalogue
+    // is raised. `beforeReplace`, when given, is called once the new content
+    // has reached the disk and the old file is still in place; a Failure it
+    // raises leaves the file as it was.
+    void Commit(const Version* old, std::span<const std::string_view> pieces,
+                const std::function<void()>& beforeReplace = {});
+
+private:
+    struct Lock;
+    std::unique_ptr<Lock> lock_;
+    std::string name_;
+};
+
+} // namespace platform::profile_store
