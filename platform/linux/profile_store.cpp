@@ -182,7 +182,15 @@ std::string LocateForWriting(std::string_view file) {
     return resolved ? std::string(resolved.get()) : path;
 }
 
-std::optional<Snapshot> Read(const std::string& name) {
+namespace {
+
+struct OpenedFile {
+    UniqueDescriptor fd;
+    struct stat info;
+};
+
+// The ordinary file `name` opened for reading; nullopt when there is none.
+std::optional<OpenedFile> OpenForReading(const std::string& name) {
     // Non-blocking: a FIFO in the file's place must not hold the run (regular files ignore the flag).
     UniqueDescriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) {
@@ -192,11 +200,8 @@ std::optional<Snapshot> Read(const std::string& name) {
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) RaiseFromErrno(errno);
     if (!S_ISREG(info.st_mode)) Raise(ERR_PATH_FILE_ACCESS);
-    std::string bytes = ReadAll(fd.Get(), info.st_size);
-    return Snapshot{std::move(bytes), Version(std::unique_ptr<Version::Detail>(new Version::Detail{FileIdentity(info), std::move(fd)}))};
+    return OpenedFile{std::move(fd), info};
 }
-
-namespace {
 
 // An open file read from start to end in the blocks its reader asks for.
 class FileBlocks final : public ini::ByteSource {
@@ -216,16 +221,18 @@ private:
 
 } // namespace
 
+std::optional<Snapshot> Read(const std::string& name) {
+    std::optional<OpenedFile> file = OpenForReading(name);
+    if (!file) return std::nullopt;
+    std::string bytes = ReadAll(file->fd.Get(), file->info.st_size);
+    return Snapshot{std::move(bytes), Version(std::unique_ptr<Version::Detail>(
+                                          new Version::Detail{FileIdentity(file->info), std::move(file->fd)}))};
+}
+
 std::optional<BlockReader> ReadInBlocks(const std::string& name) {
-    UniqueDescriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.Get() < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        RaiseFromErrno(errno);
-    }
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0) RaiseFromErrno(errno);
-    if (!S_ISREG(info.st_mode)) Raise(ERR_PATH_FILE_ACCESS);
-    return BlockReader{std::make_unique<FileBlocks>(std::move(fd)), static_cast<uint64_t>(info.st_size)};
+    std::optional<OpenedFile> file = OpenForReading(name);
+    if (!file) return std::nullopt;
+    return BlockReader{std::make_unique<FileBlocks>(std::move(file->fd)), static_cast<uint64_t>(file->info.st_size)};
 }
 
 Freshness Check(const std::string& name, const Version& version) {
