@@ -175,7 +175,7 @@ TEST_F(RequestTest, EnvironmentIsEnumeratedFromOne) {
 
 TEST_F(RequestTest, EnvironmentOf32767EntriesFitsAndOneMoreOverflows) {
     Entries entries;
-    for (int i = 0; i < 32767; ++i) entries.emplace_back("V" + std::to_string(i), "x");
+    for (int i = 0; i < 32767; ++i) entries.emplace_back(std::string("V").append(std::to_string(i)), "x");
     StartRequest(Listed(entries));
     EXPECT_EQ(cgi::ExtraHeaders.Count(), 32767);
     EXPECT_EQ(Output(), "");
