@@ -76,7 +76,8 @@ private:
         const size_t close = line_.rfind(']');
         if (close == std::string::npos) return; // no ']': an ordinary line
         const std::string_view name = StripBlanks(std::string_view(line_).substr(0, close));
-        names_.Add(name);
+        // "[]" names the part above the first header, which comes first and is not listed.
+        if (!name.empty()) names_.Add(name);
     }
 
     SectionNames& names_;
