@@ -16,9 +16,9 @@ namespace {
 
 constexpr std::string_view BackupEnd = ".bak";
 constexpr size_t StampLength = 16; // yyyymmddThhmmssZ
-// Backups within one second get numbers up to this; a file system that keeps
+// A name taken meanwhile is passed over this often; a file system that keeps
 // refusing new names is failing for another reason.
-constexpr int MostBackupsPerSecond = 1000;
+constexpr unsigned long MostAttempts = 1000;
 
 bool IsStamp(std::string_view text) {
     if (text.size() != StampLength || text[8] != 'T' || text[15] != 'Z') return false;
@@ -68,11 +68,20 @@ std::vector<std::string> BackupsBeyond(const std::vector<std::string>& names, st
     return beyond;
 }
 
+unsigned long NextBackupNumber(const std::vector<std::string>& names, std::string_view fileName, std::string_view stamp) {
+    std::optional<unsigned long> highest;
+    for (const std::string& name : names)
+        if (const std::optional<BackupName> backup = ParseBackupName(name, fileName); backup && backup->stamp == stamp)
+            highest = std::max(highest.value_or(0), backup->number);
+    return highest ? *highest + 1 : 0;
+}
+
 std::string MakeBackup() {
     const std::string file = AccountFile();
     const std::string stamp = CompactIsoTime(platform::GetSystemTime());
     std::string backup;
-    for (int number = 0;; ++number) {
+    const unsigned long first = NextBackupNumber(platform::FolderNames(AccountDir), AccountFileName, stamp);
+    for (unsigned long number = first;; ++number) {
         backup = file + "." + stamp;
         if (number > 0) {
             backup += '-';
@@ -83,7 +92,7 @@ std::string MakeBackup() {
             platform::LinkOrCopy(file, backup);
             break;
         } catch (const platform::Failure& failure) {
-            if (failure.number == platform::ERR_FILE_EXISTS && number < MostBackupsPerSecond) continue;
+            if (failure.number == platform::ERR_FILE_EXISTS && number < first + MostAttempts) continue;
             throw platform::Failure(failure.number, "The backup " + backup + " could not be made (" +
                                                         failure.description + "); the account file was not changed");
         }

@@ -87,6 +87,36 @@ TEST(Backups, TheOldestBeyondTheNewestKeptGoByTimeThenNumber) {
     EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", 0).size(), 6u);
 }
 
+TEST(Backups, ABackupMadeAfterOlderOnesOfItsSecondWereRemovedStillComesLast) {
+    const std::string stamp = "20261213T102909Z";
+    const struct {
+        std::vector<std::string> names;
+        unsigned long next;
+    } cases[] = {
+        {{}, 0},
+        {{"morvane.ini", "morvane.ini.20261213T102908Z-4.bak"}, 0},
+        {{"morvane.ini.20261213T102909Z.bak"}, 1},
+        {{"morvane.ini.20261213T102909Z-1.bak", "MORVANE.INI.20261213T102909Z-2.bak"}, 3},
+        // The first ones of the second were pruned: the next is still the last.
+        {{"morvane.ini.20261213T102909Z-7.bak", "morvane.ini.20261213T102909Z-5.bak"}, 8},
+        {{"other.ini.20261213T102909Z-9.bak", "morvane.ini.20261213T102909Z-x.bak"}, 0},
+    };
+    for (const auto& c : cases) {
+        const unsigned long next = admin::NextBackupNumber(c.names, "morvane.ini", stamp);
+        EXPECT_EQ(next, c.next);
+        // Named so, it is the newest: nothing of its second goes before it.
+        std::vector<std::string> names = c.names;
+        std::string made = "morvane.ini." + stamp;
+        if (next != 0) {
+            made += '-';
+            made += std::to_string(next);
+        }
+        names.push_back(made + ".bak");
+        const std::vector<std::string> beyond = admin::BackupsBeyond(names, "morvane.ini", 1);
+        EXPECT_EQ(std::find(beyond.begin(), beyond.end(), names.back()), beyond.end()) << names.back();
+    }
+}
+
 TEST(AccountMenu, OrdersNamesWithoutRegardToCaseAndFindsTextTheSameWay) {
     std::vector<std::string> names = {"bob", "Bob", "alice", "ALICE2", "a", "B", "\xfc", "_x", "Zed", "zed"};
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return admin::ListedBefore(a, b); });
