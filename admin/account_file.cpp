@@ -5,6 +5,7 @@
 #include "platform/file_slots.h"
 #include "platform/profile.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace admin {
@@ -13,6 +14,7 @@ namespace {
 // Values are read whole: a value cut here would be cut in the file by the
 // next save of an unchanged form.
 constexpr int32_t ProfileBufferSize = std::numeric_limits<int32_t>::max();
+constexpr std::string_view SectionPrefix = "USER=";
 constexpr std::string_view HeaderStart = "[USER=";
 
 // Reads every line of the account file in the next free slot; the slot is
@@ -48,7 +50,16 @@ void LoadAccountDir() {
 
 std::string AccountFile() { return AccountDir + std::string(AccountFileName); }
 
-std::string AccountSection(std::string_view name) { return "USER=" + std::string(name); }
+std::string AccountSection(std::string_view name) { return std::string(SectionPrefix) + std::string(name); }
+
+bool IsAccountSection(std::string_view sectionName) {
+    return sectionName.size() >= SectionPrefix.size() &&
+           cgi::EqualsIgnoringCase(sectionName.substr(0, SectionPrefix.size()), SectionPrefix);
+}
+
+std::string_view AccountNameOf(std::string_view sectionName) {
+    return sectionName.substr(std::min(sectionName.size(), SectionPrefix.size()));
+}
 
 std::string ReadProfileValue(std::string_view section, std::string_view key, std::string_view file) {
     return platform::GetPrivateProfileStringA(section, key, "", ProfileBufferSize, file);

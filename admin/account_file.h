@@ -27,6 +27,13 @@ std::string AccountFile();
 // "USER=" & name, the section of an account.
 std::string AccountSection(std::string_view name);
 
+// True when a section name is that of an account: it starts with "USER=" in
+// any case of letters, as the account file compares names.
+bool IsAccountSection(std::string_view sectionName);
+
+// The account's name in an account's section name: what follows "USER=".
+std::string_view AccountNameOf(std::string_view sectionName);
+
 // One key through the profile read, whole; "" when the file, section or key is missing.
 std::string ReadProfileValue(std::string_view section, std::string_view key, std::string_view file);
 

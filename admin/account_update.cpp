@@ -1,6 +1,10 @@
 #include "admin/account_update.h"
 
+#include "admin/account_change.h"
+#include "admin/account_checks.h"
 #include "admin/account_file.h"
+#include "admin/account_form.h"
+#include "admin/extras_settings.h"
 #include "admin/page_addresses.h"
 #include "admin/page_frame.h"
 #include "admin/password_exchange.h"
@@ -17,10 +21,6 @@ namespace {
 
 [[noreturn]] void Refuse(int32_t number, std::string text) { throw platform::Failure(number, std::move(text)); }
 
-bool HoldsLineBreakOrNul(std::string_view value) {
-    return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
 } // namespace
 
 AccountRecord FetchAccountRecord() {
@@ -34,41 +34,50 @@ AccountRecord FetchAccountRecord() {
 }
 
 void RefuseUnsafeRecord(const AccountRecord& record) {
-    if (record.UserName.empty() || record.UserName.find(']') != std::string::npos ||
-        HoldsLineBreakOrNul(record.UserName))
+    const std::vector<InputMistake> mistakes = FindInputMistakes(record);
+    if (mistakes.empty()) return;
+    const InputMistake& first = mistakes.front();
+    const std::string key(AccountKeys[first.key].Name);
+    const std::string unchanged = "; the account file was not changed";
+    switch (first.kind) {
+    case MistakeKind::NameEmpty:
+    case MistakeKind::NameBadCharacter:
         Refuse(platform::ERR_INVALID_ARGUMENT,
-               "The account name is empty, only blanks, or holds \"]\", a line break or a NUL character; "
-               "the account file was not changed");
-    if (record.UserName.size() > LongestAccountName)
-        Refuse(platform::ERR_INVALID_ARGUMENT, "The account name is longer than " +
-                                                   std::to_string(LongestAccountName) +
-                                                   " characters; the account file was not changed");
-    for (size_t k = 0; k < AccountKeys.size(); ++k) {
-        const std::string key(AccountKeys[k].Name);
-        if (HoldsLineBreakOrNul(record.Values[k]))
-            Refuse(platform::ERR_INVALID_ARGUMENT,
-                   "The value of " + key + " holds a line break or a NUL character; the account file was not changed");
-        if (record.Values[k].size() > LongestValue)
-            Refuse(platform::ERR_INVALID_ARGUMENT, "The value of " + key + " is longer than " +
-                                                       std::to_string(LongestValue) +
-                                                       " characters; the account file was not changed");
+               "The account name is empty, only blanks, or holds \"]\", a line break or a NUL character" + unchanged);
+    case MistakeKind::NameTooLong:
+        Refuse(platform::ERR_INVALID_ARGUMENT,
+               "The account name is longer than " + std::to_string(LongestAccountName) + " characters" + unchanged);
+    case MistakeKind::ValueBreaksLine:
+        Refuse(platform::ERR_INVALID_ARGUMENT, "The value of " + key + " holds a line break or a NUL character" + unchanged);
+    case MistakeKind::ValueTooLong:
+        Refuse(platform::ERR_INVALID_ARGUMENT,
+               "The value of " + key + " is longer than " + std::to_string(LongestValue) + " characters" + unchanged);
+    case MistakeKind::PasswordTooLong:
+        Refuse(platform::ERR_INVALID_ARGUMENT,
+               "The password is longer than " + std::to_string(platform::LongestPassword()) + " characters" + unchanged);
     }
-    // libcrypt hashes no longer passphrase, so the password program would
-    // refuse it and the update would only fail after the whole wait.
-    const size_t longestPassword = platform::LongestPassword();
-    if (record.Values[PasswordKey].size() > longestPassword)
-        Refuse(platform::ERR_INVALID_ARGUMENT, "The password is longer than " + std::to_string(longestPassword) +
-                                                   " characters; the account file was not changed");
 }
 
 void WriteAccount(const AccountRecord& record, const std::string& encryptedPassword) {
     platform::ProfileKeys keys;
     keys.reserve(AccountKeys.size());
-    keys.emplace_back(AccountKeys[EnableKey].Name, record.Values[EnableKey]);
-    if (!encryptedPassword.empty()) keys.emplace_back(AccountKeys[PasswordKey].Name, encryptedPassword);
-    for (size_t k = EnableKey + 1; k < AccountKeys.size(); ++k)
-        keys.emplace_back(AccountKeys[k].Name, record.Values[k]);
-    platform::WriteProfileKeys(AccountSection(record.UserName), keys, AccountFile());
+    for (const size_t k : KeyWriteOrder) {
+        if (k != PasswordKey) keys.emplace_back(AccountKeys[k].Name, record.Values[k]);
+        else if (!encryptedPassword.empty()) keys.emplace_back(AccountKeys[k].Name, encryptedPassword);
+    }
+    if (!Extras.On) {
+        platform::WriteProfileKeys(AccountSection(record.UserName), keys, AccountFile());
+        return;
+    }
+    // With the extras, a post without their Action field (a script's) is still
+    // backed up and recorded, as an add or an edit by what the file holds.
+    CommitAccountChange([&](const platform::ini::Document* current) {
+        const platform::ini::Section* section = FindAccountSection(current, record.UserName);
+        return AccountChange{section == nullptr ? "add" : "edit",
+                             section == nullptr ? record.UserName : std::string(AccountNameOf(section->name)),
+                             KeysChangedBy(current, section, keys),
+                             {AccountSection(record.UserName), keys, false}};
+    });
 }
 
 void SendConfirmation() {

@@ -1,5 +1,8 @@
 #include "admin/account_file.h"
 #include "admin/account_update.h"
+#include "admin/extras_pages.h"
+#include "admin/extras_settings.h"
+#include "admin/extras_update.h"
 #include "admin/pages.h"
 #include "cgi/application.h"
 #include "cgi/request.h"
@@ -7,11 +10,14 @@
 
 void CGI_Main() {
     admin::LoadAccountDir();
+    admin::LoadExtrasSettings();
     // Methods are told apart without regard to case, as the request layer
     // decodes them: a "get" shows pages and never writes.
     if (cgi::EqualsIgnoringCase(cgi::Request.RequestMethod, "GET")) {
-        admin::SendAdminPage();
+        if (admin::Extras.On) admin::SendExtrasPage();
+        else admin::SendAdminPage();
         return;
     }
-    admin::UpdateAccount();
+    if (admin::Extras.On) admin::ApplyExtrasPost();
+    else admin::UpdateAccount();
 }

@@ -3,7 +3,9 @@
 # 100,000 and 1,000,000 accounts of 20 keys (about 50 MB and 500 MB). For each
 # file, runs the menu, the edit form (an account near the end) and an update
 # without a password (a changed value each round, so the file really is
-# rewritten, its flushes included) in turn with `cp` of the same file
+# rewritten, its flushes included), and with the extras on (Extras=YES, the
+# same file) the menu's first page, its 100th page and a search (find=), in
+# turn with `cp` of the same file
 # (bench/tools/alternate_runs: one run of each per round, the order reversed
 # every other round), and prints each one's median wall and CPU time beside
 # cp's and the highest peak RSS of its runs. With two sizes it ends with how
@@ -30,6 +32,11 @@ root=$work/root
 mkdir -p "$root/c/morvanewww" "$root/d/ftp"
 printf '[Morvane]\r\nLocation=D:\\ftp\r\n' >"$root/c/morvanewww/morvaneWWW.ini"
 file=$root/d/ftp/morvane.ini
+# The same account file with the extras on: drive D is a link to the first one's.
+extras=$work/extras
+mkdir -p "$extras/c/morvanewww"
+ln -s "$root/d" "$extras/d"
+printf '[Morvane]\r\nLocation=D:\\ftp\r\nExtras=YES\r\n' >"$extras/c/morvanewww/morvaneWWW.ini"
 
 make_file() {
   awk -v n="$1" 'BEGIN {
@@ -62,6 +69,7 @@ for accounts in "${sizes[@]}"; do
   done
   length=$(stat -c %s "$work/update.0")
   get="/usr/bin/env -i MORVANE_ROOT=$root REQUEST_METHOD=GET"
+  get_extras="/usr/bin/env -i MORVANE_ROOT=$extras REQUEST_METHOD=GET"
   post="/usr/bin/env -i MORVANE_ROOT=$root REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded HTTP_HOST=127.0.0.1:8080 HTTP_ORIGIN=http://127.0.0.1:8080"
 
   awk -v accounts="$accounts" -v size="$size" -v rounds="$rounds" \
@@ -69,7 +77,10 @@ for accounts in "${sizes[@]}"; do
   "$alternate" "$rounds" "label=cp $(command -v cp) $file $work/copy.ini" \
     "label=menu $get QUERY_STRING= $exe" \
     "label=edit $get QUERY_STRING=edit=$last $exe" \
-    "label=update $post CONTENT_LENGTH=$length $exe <$work/update.{round}" >"$work/times"
+    "label=update $post CONTENT_LENGTH=$length $exe <$work/update.{round}" \
+    "label=menu-x $get_extras QUERY_STRING= $exe" \
+    "label=page-x $get_extras QUERY_STRING=page=100 $exe" \
+    "label=find-x $get_extras QUERY_STRING=find=user00123 $exe" >"$work/times"
   while read -r name _ w _ _ _ c _ _ _ _ k _; do
     wall[$name.$accounts]=$w
     cpu[$name.$accounts]=$c
@@ -81,9 +92,13 @@ for accounts in "${sizes[@]}"; do
     { echo "the update did not land" >&2; exit 1; }
   env -i MORVANE_ROOT="$root" REQUEST_METHOD=GET QUERY_STRING= "$exe" | grep -c 'edit=user' | grep -qx "$accounts" ||
     { echo "the menu does not list every account" >&2; exit 1; }
+  env -i MORVANE_ROOT="$extras" REQUEST_METHOD=GET QUERY_STRING=find=user00123 "$exe" |
+    grep -q "^<P>100 of $accounts accounts have" || { echo "the search does not find its 100 accounts" >&2; exit 1; }
+  env -i MORVANE_ROOT="$extras" REQUEST_METHOD=GET QUERY_STRING= "$exe" | grep -q "^<P>$accounts accounts.</P>"$'\r'"\$" ||
+    { echo "the menu with the extras does not count every account" >&2; exit 1; }
 
   printf '%-8s %10s %7s %10s %7s %12s %12s\n' run "wall ms" "x cp" "cpu ms" "x cp" "peak RSS MB" "x file size"
-  for name in cp menu edit update; do
+  for name in cp menu edit update menu-x page-x find-x; do
     awk -v name="$name" -v w="${wall[$name.$accounts]}" -v cw="${wall[cp.$accounts]}" -v c="${cpu[$name.$accounts]}" \
       -v cc="${cpu[cp.$accounts]}" -v kib="${rss[$name.$accounts]}" -v size="$size" \
       'BEGIN { printf "%-8s %10.1f %7.2f %10.1f %7.2f %12.1f %12.3f\n", name, w, w / cw, c, c / cc, kib / 1024, kib * 1024 / size }'
@@ -98,7 +113,7 @@ if [ "${#sizes[@]}" -ge 2 ]; then
   echo
   echo "growth from $small to $large accounts (file: $(awk -v a="${bytes[$large]}" -v b="${bytes[$small]}" 'BEGIN { printf "%.2f", a / b }')x):"
   printf '%-8s %10s %10s %12s\n' run "wall" "cpu" "peak RSS"
-  for name in cp menu edit update; do
+  for name in cp menu edit update menu-x page-x find-x; do
     awk -v name="$name" -v w1="${wall[$name.$small]}" -v w2="${wall[$name.$large]}" -v c1="${cpu[$name.$small]}" \
       -v c2="${cpu[$name.$large]}" -v r1="${rss[$name.$small]}" -v r2="${rss[$name.$large]}" \
       'BEGIN { printf "%-8s %9.2fx %9.2fx %11.2fx\n", name, w2 / w1, c2 / c1, r2 / r1 }'

@@ -2,7 +2,8 @@
 // section and keys taken from the file's own lines (or made up), with the
 // bytes handed over in blocks of any size, the scan finds what the document
 // finds, at the same offsets, and places a new key where the document's
-// write plan does (tests/support/profile_scan_agreement.h).
+// write plan does; and the names read in blocks are the document's sections
+// (tests/support/profile_scan_agreement.h).
 #include "fuzz/fuzz_support.h"
 #include "platform/profile_document.h"
 #include "tests/support/profile_scan_agreement.h"
@@ -55,5 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string disagreement = testing_support::ScanDisagreement(bytes, section, keys, step);
     fuzzing::Check(disagreement.empty(), "the scan and the document disagree: " + disagreement);
+    const std::string names = testing_support::NamesDisagreement(bytes, step);
+    fuzzing::Check(names.empty(), "the section names read in blocks and the document disagree: " + names);
     return 0;
 }

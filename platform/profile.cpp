@@ -80,11 +80,21 @@ std::vector<std::string_view> PiecesOf(const ini::Document& document, const ini:
     return pieces;
 }
 
-void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_view file) {
-    for (const auto& [key, value] : keys)
-        if (!ini::IsWritable(section, key, value)) Raise(ERR_INVALID_ARGUMENT);
-    if (keys.empty()) return;
+// The plan of one edit, its names and values checked first.
+ini::Splice PlanEdit(const ini::Document& document, const ProfileEdit& edit) {
+    if (edit.removeSection) {
+        if (!ini::IsWritable(edit.section, "", "")) Raise(ERR_INVALID_ARGUMENT);
+        return ini::PlanSectionRemoval(document, ini::StripBlanks(edit.section));
+    }
+    for (const auto& [key, value] : edit.keys)
+        if (!ini::IsWritable(edit.section, key, value)) Raise(ERR_INVALID_ARGUMENT);
+    std::vector<ini::KeyWrite> writes;
+    writes.reserve(edit.keys.size());
+    for (const auto& [key, value] : edit.keys) writes.push_back({ini::StripBlanks(key), ini::StripLeadingBlanks(value)});
+    return ini::PlanWrite(document, ini::StripBlanks(edit.section), writes);
+}
 
+bool Edit(std::string_view file, const ProfilePlanner& plan, const ProfileCommitHook& beforeReplace) {
     const std::string target = profile_store::LocateForWriting(file);
     profile_store::Replacement replacement(target);
 
@@ -95,17 +105,26 @@ void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_vi
     std::unique_ptr<ini::Document> missing;
     if (!loaded) missing = std::make_unique<ini::Document>(std::string());
     const ini::Document& document = loaded ? *loaded->document : *missing;
+    const ini::Document* current = loaded ? &document : nullptr;
 
-    std::vector<ini::KeyWrite> writes;
-    writes.reserve(keys.size());
-    for (const auto& [key, value] : keys) writes.push_back({ini::StripBlanks(key), ini::StripLeadingBlanks(value)});
-    const ini::Splice splice = ini::PlanWrite(document, ini::StripBlanks(section), writes);
+    const std::optional<ProfileEdit> edit = plan(current);
+    const ini::Splice splice = edit ? PlanEdit(document, *edit) : ini::Splice{};
     if (!splice.changed) {
         if (loaded) Remember(std::move(*loaded));
-        return;
+        return false;
     }
-    replacement.Commit(loaded ? &loaded->version : nullptr, PiecesOf(document, splice));
+    replacement.Commit(loaded ? &loaded->version : nullptr, PiecesOf(document, splice), [&] {
+        if (beforeReplace) beforeReplace(current);
+    });
     Forget(target);
+    return true;
+}
+
+void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_view file) {
+    for (const auto& [key, value] : keys)
+        if (!ini::IsWritable(section, key, value)) Raise(ERR_INVALID_ARGUMENT);
+    if (keys.empty()) return;
+    Edit(file, [&](const ini::Document*) { return ProfileEdit{std::string(section), keys, false}; }, {});
 }
 
 std::string Cut(std::string_view value, int32_t size) {
@@ -148,6 +167,57 @@ bool WritePrivateProfileStringA(std::string_view section, std::string_view key, 
 void WriteProfileKeys(std::string_view section, const ProfileKeys& keys, std::string_view file) {
     try {
         WriteKeys(section, keys, file);
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+bool DeleteProfileSection(std::string_view section, std::string_view file) {
+    try {
+        if (!ini::IsWritable(section, "", "")) Raise(ERR_INVALID_ARGUMENT);
+        return Edit(file, [&](const ini::Document*) { return ProfileEdit{std::string(section), {}, true}; }, {});
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+bool EditProfile(std::string_view file, const ProfilePlanner& plan, const ProfileCommitHook& beforeReplace) {
+    try {
+        return Edit(file, plan, beforeReplace);
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+std::optional<ProfileSectionCopy> GetProfileSection(std::string_view section, std::string_view file) {
+    try {
+        const ini::Document* document = DocumentForReading(profile_store::Locate(file));
+        if (document == nullptr) return std::nullopt;
+        const std::string_view wanted = ini::StripBlanks(section);
+        const ini::Section* found = wanted.empty() ? nullptr : document->FindSection(wanted);
+        if (found == nullptr) return std::nullopt;
+        return ProfileSectionCopy{std::string(found->name), std::string(ini::SectionText(*document, *found))};
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+ini::SectionNames GetProfileSectionNames(std::string_view file) {
+    try {
+        // The names alone need no parsed copy of the file: it is read in
+        // blocks, unless a current copy is at hand already.
+        const std::string name = profile_store::Locate(file);
+        if (std::any_of(cache.begin(), cache.end(), [&](const CachedFile& entry) { return entry.name == name; })) {
+            const ini::Document* document = DocumentForReading(name);
+            if (document == nullptr) Raise(ERR_FILE_NOT_FOUND);
+            ini::SectionNames names;
+            const std::vector<ini::Section>& sections = document->Sections();
+            for (size_t n = 1; n < sections.size(); ++n) names.Add(sections[n].name);
+            return names;
+        }
+        std::optional<profile_store::BlockReader> reader = profile_store::ReadInBlocks(name);
+        if (!reader) Raise(ERR_FILE_NOT_FOUND);
+        return ini::ScanSectionNames(*reader->source, reader->size);
     } catch (const std::bad_alloc&) {
         Raise(ERR_OUT_OF_MEMORY);
     }

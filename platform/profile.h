@@ -7,13 +7,21 @@
 // concurrent writers do not lose each other's changes.
 #pragma once
 
+#include "platform/profile_headers.h"
+
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace platform {
+
+namespace ini {
+class Document;
+}
 
 // The value of `key` in `section`, at most size - 1 characters of it; `defaultValue` when the file,
 // section or key is missing. Never creates a file.
@@ -29,5 +37,53 @@ using ProfileKeys = std::vector<std::pair<std::string, std::string>>;
 // Writes several keys of one section under one lock and one replacement: all of them land, or none.
 // Raises a Failure (ERR_INVALID_ARGUMENT for a refused name or value, else the file system's) on failure.
 void WriteProfileKeys(std::string_view section, const ProfileKeys& keys, std::string_view file);
+
+// Removes the first section of that name (stripped, case of A-Z ignored),
+// the one every read and write addresses: its header line and every line up
+// to the next header, under the same lock and single replacement as a write.
+// A later section of the same name stays. False, and nothing written, when
+// there is no such section or file; raises a Failure as WriteProfileKeys does
+// (ERR_INVALID_ARGUMENT for a name holding a line break, a NUL or "]").
+bool DeleteProfileSection(std::string_view section, std::string_view file);
+
+// One change of a profile file, decided under its write lock (EditProfile).
+struct ProfileEdit {
+    std::string section;
+    ProfileKeys keys;           // written into `section` as WriteProfileKeys writes them
+    bool removeSection = false; // instead of a write: the section goes as DeleteProfileSection says
+};
+
+// Given the file as it is under the lock (nullptr when there is none): the
+// change to make, or nullopt for none.
+using ProfilePlanner = std::function<std::optional<ProfileEdit>(const ini::Document* current)>;
+// Called under the lock once the new content is complete on disk beside the
+// file and the file is still the old one (`current`, as the planner saw it).
+using ProfileCommitHook = std::function<void(const ini::Document* current)>;
+
+// A change that depends on what the file holds: takes the file's write lock,
+// reads the file afresh, and asks `plan` what to change. When it answers
+// nullopt, or a change that would leave the file as it is, nothing is written
+// and the answer is false. Otherwise the new content is written beside the
+// file and made durable, `beforeReplace` (when given) is called, and the new
+// content replaces the file in one step; the answer is true. A Failure raised
+// by `plan` or `beforeReplace` comes through unchanged and leaves the file as
+// it was; other failures are raised as WriteProfileKeys raises them.
+bool EditProfile(std::string_view file, const ProfilePlanner& plan, const ProfileCommitHook& beforeReplace = {});
+
+struct ProfileSectionCopy {
+    std::string name; // as the file spells it, stripped
+    std::string text; // its bytes, from its header line to the next header line
+};
+
+// The first section of that name (stripped, case of A-Z ignored); nullopt
+// when the file or the section is missing. Raises a Failure when the file
+// exists but cannot be read.
+std::optional<ProfileSectionCopy> GetProfileSection(std::string_view section, std::string_view file);
+
+// The names of the sections of the file in file order, each name once (at
+// its first section), the part above the first header left out. Raises
+// ERR_FILE_NOT_FOUND when there is no file, the file system's failure when it
+// cannot be read. The file is read in blocks, not held.
+ini::SectionNames GetProfileSectionNames(std::string_view file);
 
 } // namespace platform

@@ -101,8 +101,6 @@ bool IsWritable(std::string_view section, std::string_view key, std::string_view
     return true;
 }
 
-namespace {
-
 uint64_t FoldedHash(std::string_view text) {
     uint64_t hash = 14695981039346656037ULL; // FNV-1a
     for (char c : text) {
@@ -111,8 +109,6 @@ uint64_t FoldedHash(std::string_view text) {
     }
     return hash;
 }
-
-} // namespace
 
 Document::Document(std::string bytes) : bytes_(std::move(bytes)) {
     const char* data = bytes_.data();
@@ -353,6 +349,24 @@ Splice PlanWrite(const Document& document, std::string_view section, std::span<c
     if (!added.empty()) edits.push_back(AddedLines(document, scan.insertAt, added));
     if (edits.empty()) return {};
     return Spliced(document, edits);
+}
+
+std::string_view SectionText(const Document& document, const Section& section) {
+    return std::string_view(document.Bytes()).substr(section.headerBegin, section.bodyEnd - section.headerBegin);
+}
+
+Splice PlanSectionRemoval(const Document& document, std::string_view section) {
+    Splice splice;
+    if (section.empty()) return splice;
+    const Section* found = document.FindSection(section);
+    if (found == nullptr) return splice;
+    // A header starts a line, and so does the next one: what stays before
+    // and after the removed lines meets at a line break.
+    if (found->headerBegin > 0) splice.pieces.push_back({false, 0, found->headerBegin});
+    const size_t size = document.Bytes().size();
+    if (found->bodyEnd < size) splice.pieces.push_back({false, found->bodyEnd, size - found->bodyEnd});
+    splice.changed = true;
+    return splice;
 }
 
 std::string Render(const Document& document, const Splice& splice) {

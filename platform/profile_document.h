@@ -23,6 +23,8 @@ std::string_view StripBlanks(std::string_view text);
 std::string_view StripLeadingBlanks(std::string_view text);
 // Equality without regard to the case of the ASCII letters A to Z.
 bool EqualsFolded(std::string_view a, std::string_view b);
+// A hash that agrees with EqualsFolded (64-bit FNV-1a of the folded bytes).
+uint64_t FoldedHash(std::string_view text);
 
 // What a read answers for a stored value: an outer pair of the same quote removed.
 std::string_view Unquote(std::string_view value);
@@ -101,6 +103,18 @@ struct Splice {
 // file. Of a key named twice the last value counts. The inputs must be
 // writable (IsWritable).
 Splice PlanWrite(const Document& document, std::string_view section, std::span<const KeyWrite> keys);
+
+// The bytes a section holds in the file: from the first byte of its header
+// line to the first byte of the next header line (or the end of the file).
+std::string_view SectionText(const Document& document, const Section& section);
+
+// Plans the removal of the first section named `section` (stripped, case of
+// A-Z ignored), the one every read and write addresses: its header line and
+// every line up to the next header go, every other byte stays. A later
+// section of the same name is kept (and becomes the one addressed). Nothing
+// changes when there is no such section; the part above the first header
+// (the name "") is never removed.
+Splice PlanSectionRemoval(const Document& document, std::string_view section);
 
 // The whole new content of a plan, for tests and small files.
 std::string Render(const Document& document, const Splice& splice);

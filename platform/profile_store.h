@@ -6,7 +6,10 @@
 // is platform/profile.cpp, the same on every system.
 #pragma once
 
+#include "platform/profile_scan.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -53,6 +56,15 @@ std::optional<Snapshot> Read(const std::string& name);
 
 enum class Freshness { Current, Changed, Missing };
 
+// The file's bytes for one pass, handed over in blocks as they are asked for,
+// never held whole: nullopt when there is no file; fails as Read does. `size`
+// is the file's length when it was opened.
+struct BlockReader {
+    std::unique_ptr<ini::ByteSource> source;
+    uint64_t size = 0;
+};
+std::optional<BlockReader> ReadInBlocks(const std::string& name);
+
 // Whether `name` still names `version`, names another one, or nothing.
 Freshness Check(const std::string& name, const Version& version);
 
@@ -73,8 +85,11 @@ public:
     // rights of `old` (the version the content was planned from), or those a
     // new file usually gets when there was none. On failure the file is left
     // as it was, no temporary file remains, and a Failure from the catalogue
-    // is raised.
-    void Commit(const Version* old, std::span<const std::string_view> pieces);
+    // is raised. `beforeReplace`, when given, is called once the new content
+    // has reached the disk and the old file is still in place; a Failure it
+    // raises leaves the file as it was.
+    void Commit(const Version* old, std::span<const std::string_view> pieces,
+                const std::function<void()>& beforeReplace = {});
 
 private:
     struct Lock;

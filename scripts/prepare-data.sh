@@ -2,7 +2,7 @@
 # Prepares a data folder for serving MorvaneWWW from lighttpd:
 #
 #   DATA/root/                          MORVANE_ROOT, the emulated drives
-#     c/morvanewww/morvaneWWW.ini       configuration ([Morvane] Location=D:\ftp)
+#     c/morvanewww/morvaneWWW.ini       configuration ([Morvane] Location=D:\ftp, Extras=YES)
 #     c/morvanewww/makepass.pif         the password program
 #     c/inetpub/wwwroot/                the web server's document root
 #       cgi-bin/secure/MorvaneWWW.exe   the CGI executable
@@ -126,7 +126,9 @@ if [ -L "$config" ] || { [ -e "$config" ] && { [ ! -f "$config" ] || [ "$(stat -
   exit 2
 fi
 if [ ! -e "$config" ]; then
-  printf '[Morvane]\r\nLocation=D:\\ftp\r\n' | put_root_file "$program_folder" morvaneWWW.ini 0644 /dev/stdin
+  # A new installation has the extras (delete, find, history, backups, safe
+  # concurrent editing); an existing configuration is left as it is.
+  printf '[Morvane]\r\nLocation=D:\\ftp\r\nExtras=YES\r\n' | put_root_file "$program_folder" morvaneWWW.ini 0644 /dev/stdin
 fi
 
 if [ ! -e "$accounts" ] && [ ! -L "$accounts" ]; then

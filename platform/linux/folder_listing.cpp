@@ -107,4 +107,10 @@ int Rename(const std::string& from, const std::string& to) {
     return result;
 }
 
+int LinkFollowing(const std::string& existing, const std::string& newName) {
+    const int result = ::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, newName.c_str(), AT_SYMLINK_FOLLOW);
+    if (result == 0) NoteCreated(newName);
+    return result;
+}
+
 } // namespace platform::folder_listing

@@ -28,5 +28,8 @@ int OpenCreating(const std::string& path, int flags, mode_t mode); // flags incl
 int MakeFolder(const std::string& path, mode_t mode);
 int Unlink(const std::string& path);
 int Rename(const std::string& from, const std::string& to);
+// linkat with AT_SYMLINK_FOLLOW: a link at `existing` is followed, so that the
+// new name is the file's, not the link's.
+int LinkFollowing(const std::string& existing, const std::string& newName);
 
 } // namespace platform::folder_listing

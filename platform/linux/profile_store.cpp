@@ -182,7 +182,15 @@ std::string LocateForWriting(std::string_view file) {
     return resolved ? std::string(resolved.get()) : path;
 }
 
-std::optional<Snapshot> Read(const std::string& name) {
+namespace {
+
+struct OpenedFile {
+    UniqueDescriptor fd;
+    struct stat info;
+};
+
+// The ordinary file `name` opened for reading; nullopt when there is none.
+std::optional<OpenedFile> OpenForReading(const std::string& name) {
     // Non-blocking: a FIFO in the file's place must not hold the run (regular files ignore the flag).
     UniqueDescriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) {
@@ -192,8 +200,39 @@ std::optional<Snapshot> Read(const std::string& name) {
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) RaiseFromErrno(errno);
     if (!S_ISREG(info.st_mode)) Raise(ERR_PATH_FILE_ACCESS);
-    std::string bytes = ReadAll(fd.Get(), info.st_size);
-    return Snapshot{std::move(bytes), Version(std::unique_ptr<Version::Detail>(new Version::Detail{FileIdentity(info), std::move(fd)}))};
+    return OpenedFile{std::move(fd), info};
+}
+
+// An open file read from start to end in the blocks its reader asks for.
+class FileBlocks final : public ini::ByteSource {
+public:
+    explicit FileBlocks(UniqueDescriptor fd) : fd_(std::move(fd)) {}
+    size_t Read(char* buffer, size_t capacity) override {
+        for (;;) {
+            const ssize_t got = ::read(fd_.Get(), buffer, capacity);
+            if (got >= 0) return static_cast<size_t>(got);
+            if (errno != EINTR) RaiseFromErrno(errno);
+        }
+    }
+
+private:
+    UniqueDescriptor fd_;
+};
+
+} // namespace
+
+std::optional<Snapshot> Read(const std::string& name) {
+    std::optional<OpenedFile> file = OpenForReading(name);
+    if (!file) return std::nullopt;
+    std::string bytes = ReadAll(file->fd.Get(), file->info.st_size);
+    return Snapshot{std::move(bytes), Version(std::unique_ptr<Version::Detail>(
+                                          new Version::Detail{FileIdentity(file->info), std::move(file->fd)}))};
+}
+
+std::optional<BlockReader> ReadInBlocks(const std::string& name) {
+    std::optional<OpenedFile> file = OpenForReading(name);
+    if (!file) return std::nullopt;
+    return BlockReader{std::make_unique<FileBlocks>(std::move(file->fd)), static_cast<uint64_t>(file->info.st_size)};
 }
 
 Freshness Check(const std::string& name, const Version& version) {
@@ -213,7 +252,8 @@ Replacement::Replacement(const std::string& name)
 
 Replacement::~Replacement() = default;
 
-void Replacement::Commit(const Version* old, std::span<const std::string_view> pieces) {
+void Replacement::Commit(const Version* old, std::span<const std::string_view> pieces,
+                         const std::function<void()>& beforeReplace) {
     struct stat oldInfo {};
     if (old != nullptr && ::fstat(old->Get().pin.Get(), &oldInfo) != 0) RaiseFromErrno(errno);
     TemporaryFile temporary(name_, old != nullptr);
@@ -226,6 +266,7 @@ void Replacement::Commit(const Version* old, std::span<const std::string_view> p
     for (const std::string_view piece : pieces) WriteAll(temporary.Fd(), piece);
     if (InjectedFailure(profile_testing::WriteStep::Sync) || ::fsync(temporary.Fd()) != 0) RaiseFromErrno(errno, ERR_DEVICE_IO);
     temporary.Close();
+    if (beforeReplace) beforeReplace();
     if (InjectedFailure(profile_testing::WriteStep::Rename) || folder_listing::Rename(temporary.Name(), name_) != 0)
         RaiseFromErrno(errno);
     temporary.Renamed();

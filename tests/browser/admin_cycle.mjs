@@ -2,83 +2,19 @@
 // server: menu, add form, confirmation, back to the menu, edit form, update,
 // and the account file checked afterwards; a long value saved back unchanged;
 // a name in the pages' own code page; no page breaks the server's content
-// security policy. A screenshot of every page goes to artifacts/.
+// security policy. A screenshot of every page goes to artifacts/. The
+// program runs without the extras here (extras_cycle.mjs has them).
 //
-// Environment: SERVER_URL, SERVER_USER, SERVER_PASSWORD (the server's Basic
-// credentials), ACCOUNTS (the account file it writes), CHECKPASS (the
-// libcrypt checker: `checkpass HASH` with the password on standard input).
+// Environment: as browser_support.mjs says.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import {
+  accountsFile, artifacts, keys, readAccounts, readSection, screenshots, serverUrl, verifiesAs, withBrowser,
+} from './browser_support.mjs';
 
-const env = (name) => {
-  const value = process.env[name];
-  if (!value) throw new Error(`${name} is not set`);
-  return value;
-};
-const serverUrl = env('SERVER_URL');
-const accountsFile = env('ACCOUNTS');
-const checkpass = env('CHECKPASS');
-const here = path.dirname(fileURLToPath(import.meta.url));
-const artifacts = path.join(here, 'artifacts');
-fs.mkdirSync(artifacts, { recursive: true });
+const screenshot = screenshots('');
 
-const keys = ['Password', 'Enable', 'Group', 'HomeDir', 'LoginMesFile', 'HideHidden', 'RelPaths',
-  'AlwaysAllowLogin', 'OneLoginPerIP', 'RatiosEnable', 'Ratios', 'RatioUp', 'RatioDown', 'RatiosCredit',
-  'QuotaEnable', 'QuotaMaxCurrent', 'Access1', 'Access2', 'Access3', 'Access4', 'Access5', 'Access6',
-  'Access7', 'Access8', 'Access9', 'Access10'];
-
-// The account file's text, one character per byte.
-const readAccounts = () => fs.readFileSync(accountsFile, 'latin1');
-
-// The keys of one section of the account file, as the FTP server would read them.
-function readSection(name) {
-  const lines = readAccounts().split(/\r\n|\n|\r/);
-  const values = {};
-  let inside = false;
-  for (const line of lines) {
-    if (line.startsWith('[')) {
-      inside = line === `[USER=${name}]`;
-      continue;
-    }
-    const equals = line.indexOf('=');
-    if (inside && equals > 0) values[line.slice(0, equals)] = line.slice(equals + 1);
-  }
-  return values;
-}
-
-function verifiesAs(hash, password) {
-  const run = spawnSync(checkpass, [hash], { input: `${password}\n` });
-  return run.status === 0;
-}
-
-let shot = 0;
-async function screenshot(page, name) {
-  shot += 1;
-  await page.screenshot({ path: path.join(artifacts, `${String(shot).padStart(2, '0')}-${name}.png`), fullPage: true });
-}
-
-const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'morvane-chromium-'));
-const context = await chromium.launchPersistentContext(userDataDir, {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  httpCredentials: { username: env('SERVER_USER'), password: env('SERVER_PASSWORD') },
-});
-
-try {
-  const page = context.pages()[0] ?? await context.newPage();
-  page.setDefaultTimeout(15000);
-  const policyViolations = [];
-  page.on('console', (message) => {
-    if (message.text().includes('Content Security Policy')) policyViolations.push(message.text());
-  });
-
+await withBrowser(async (page, policyViolations) => {
   // The menu.
   await page.goto(`${serverUrl}/`);
   assert.equal(await page.title(), 'Morvane WWW');
@@ -181,7 +117,4 @@ try {
   await screenshot(page, 'menu-at-the-end');
   assert.deepEqual(policyViolations, [], 'no page breaks the content security policy');
   console.log(`browser cycle passed; screenshots in ${artifacts}`);
-} finally {
-  await context.close();
-  fs.rmSync(userDataDir, { recursive: true, force: true });
-}
+});

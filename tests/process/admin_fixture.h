@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace admin_testing {
@@ -46,12 +48,55 @@ inline std::string ErrorPage(const std::string& function, const std::string& inf
 
 inline const std::string kStage = "main - call CGI_Main";
 
+// A password program that answers "HASHED:" and the clear password, and notes
+// that it ran and the mode clear.txt had.
+inline const std::string kStubProgram =
+    "p=$(/usr/bin/head -n 1 clear.txt | /usr/bin/tr -d '\\r')\n"
+    "/usr/bin/stat -c %a clear.txt > clear-mode\n"
+    "printf 'HASHED:%s\\r\\n' \"$p\" > encrypt.partial\n"
+    "/bin/mv encrypt.partial encrypt.txt\n";
+
+// The text of an attribute value as the browser reads it.
+inline std::string HtmlUnescaped(std::string value) {
+    for (const auto& [entity, text] : {std::pair<std::string, std::string>{"&lt;", "<"},
+                                       {"&gt;", ">"},
+                                       {"&quot;", "\""},
+                                       {"&amp;", "&"}}) {
+        for (size_t p = value.find(entity); p != std::string::npos; p = value.find(entity, p + text.size()))
+            value.replace(p, entity.size(), text);
+    }
+    return value;
+}
+
+// Every byte but letters and digits as %XX, as a browser may encode a form.
+inline std::string UrlEncode(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string result;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte)) {
+            result += c;
+        } else {
+            result += '%';
+            result += kHex[byte >> 4];
+            result += kHex[byte & 15];
+        }
+    }
+    return result;
+}
+
 class DataFolder {
 public:
     DataFolder() {
         testing_support::MakeFolders(Root() + "/c/morvanewww");
         testing_support::MakeFolders(Root() + "/d/ftp");
         testing_support::WriteTextFile(Root() + "/c/morvanewww/morvaneWWW.ini", "[Morvane]\r\nLocation=D:\\ftp\r\n");
+    }
+
+    // Rewrites the configuration with the extras on, and `more` lines after.
+    void EnableExtras(const std::string& more = "") const {
+        testing_support::WriteTextFile(ProgramFolder() + "/morvaneWWW.ini",
+                                       "[Morvane]\r\nLocation=D:\\ftp\r\nExtras=YES\r\n" + more);
     }
 
     std::string Root() const { return folder_.path(); }

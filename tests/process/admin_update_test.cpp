@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -26,6 +25,8 @@ using admin_testing::DataFolder;
 using admin_testing::ErrorPage;
 using admin_testing::kStage;
 using admin_testing::PageHeader;
+using admin_testing::UrlEncode;
+using admin_testing::kStubProgram;
 using testing_support::FileExists;
 using testing_support::ReadTextFile;
 
@@ -40,22 +41,6 @@ const std::string kConfirmation = PageHeader("Account info Recorded") + Crlf(
     "<BR>\n"
     "<a href=\"/cgi-bin/secure/morvanewww.exe\">Click here to return to the Morvane-WWW main menu</A>\n"
     "</BODY></HTML>\n");
-
-std::string UrlEncode(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string result;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte)) {
-            result += c;
-        } else {
-            result += '%';
-            result += kHex[byte >> 4];
-            result += kHex[byte & 15];
-        }
-    }
-    return result;
-}
 
 // The value of the first Password line of an account file; "" when there is none.
 std::string StoredPassword(const std::string& file) {
@@ -104,14 +89,6 @@ std::string FilledSection(const std::string& name, const std::string& storedPass
     for (size_t k = 2; k < kKeys.size(); ++k) text += std::string(kKeys[k]) + "=" + kKeys[k] + "-" + tag + "\r\n";
     return text;
 }
-
-// A password program that answers "HASHED:" and the clear password, and notes
-// that it ran and the mode clear.txt had.
-const std::string kStubProgram =
-    "p=$(/usr/bin/head -n 1 clear.txt | /usr/bin/tr -d '\\r')\n"
-    "/usr/bin/stat -c %a clear.txt > clear-mode\n"
-    "printf 'HASHED:%s\\r\\n' \"$p\" > encrypt.partial\n"
-    "/bin/mv encrypt.partial encrypt.txt\n";
 
 TEST(AdminUpdate, AddWithPasswordWritesEveryKeyAndTheProgramsAnswer) {
     DataFolder data;
@@ -343,15 +320,7 @@ std::string InputValue(const std::string& page, const std::string& field) {
     const size_t at = page.find(marker);
     if (at == std::string::npos) throw std::invalid_argument("no input " + field);
     const size_t start = at + marker.size();
-    std::string value = page.substr(start, page.find('"', start) - start);
-    for (const auto& [entity, text] : {std::pair<std::string, std::string>{"&lt;", "<"},
-                                       {"&gt;", ">"},
-                                       {"&quot;", "\""},
-                                       {"&amp;", "&"}}) {
-        for (size_t p = value.find(entity); p != std::string::npos; p = value.find(entity, p + text.size()))
-            value.replace(p, entity.size(), text);
-    }
-    return value;
+    return admin_testing::HtmlUnescaped(page.substr(start, page.find('"', start) - start));
 }
 
 TEST(AdminUpdate, SavingAnUnchangedEditFormChangesNothing) {

@@ -315,29 +315,13 @@ const std::vector<std::string> kFormFields = {
 
 const std::string kAccounts = "; accounts\r\n[USER=bob]\r\nPassword=old\r\nGroup=staff\r\n\r\n[USER=eve]\r\nEnable=NO\r\n";
 
-std::string Encoded(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string result;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-            result += c;
-        } else {
-            result += '%';
-            result += kHex[byte >> 4];
-            result += kHex[byte & 15];
-        }
-    }
-    return result;
-}
-
 // A whole form for account `name` (every field, as a browser posts it), with `field` set to `value`.
 std::string FormWith(const std::string& name, const std::string& field, const std::string& value) {
     std::string body;
     for (const std::string& f : kFormFields) {
         std::string v = f == "UserName" ? name : f == "Password" ? "" : f + "-value";
         if (f == field) v = value;
-        body += (body.empty() ? "" : "&") + f + "=" + Encoded(v);
+        body += (body.empty() ? "" : "&") + f + "=" + admin_testing::UrlEncode(v);
     }
     return body;
 }
@@ -389,7 +373,7 @@ TEST(AccountValues, BracketsAndMarkersInValuesStayValues) {
     std::string body;
     for (const std::string& f : kFormFields) {
         const std::string v = f == "UserName" ? "new[one" : f == "Password" ? "" : "[USER=evil]=;#" + f;
-        body += (body.empty() ? "" : "&") + f + "=" + Encoded(v);
+        body += (body.empty() ? "" : "&") + f + "=" + admin_testing::UrlEncode(v);
     }
     const ProcessResult result = data.Post(body);
     ASSERT_NE(result.out.find("Add/Update is complete"), std::string::npos) << result.out.substr(0, 800);
@@ -410,7 +394,7 @@ TEST(AccountValues, ScriptAndQuotesAreStoredAsTypedAndShownEscaped) {
     for (const std::string& f : kFormFields) {
         const std::string v = f == "UserName" ? name : f == "Password" ? "" : value;
         if (!body.empty()) body += '&';
-        body.append(Encoded(f == "Group" ? "<b>" : f)).append("=").append(Encoded(v));
+        body.append(admin_testing::UrlEncode(f == "Group" ? "<b>" : f)).append("=").append(admin_testing::UrlEncode(v));
     }
     ASSERT_NE(data.Post(body).out.find("Add/Update is complete"), std::string::npos);
     EXPECT_NE(data.Accounts().find("[USER=" + name + "]\r\nEnable=" + value + "\r\n"), std::string::npos);
@@ -418,11 +402,11 @@ TEST(AccountValues, ScriptAndQuotesAreStoredAsTypedAndShownEscaped) {
     const std::string escapedName = "&lt;script&gt;alert(&quot;n&amp;'&quot;)&lt;/script&gt;";
     const std::string escapedValue = "&quot;&gt;&lt;script&gt;alert('v&amp;&quot;')&lt;/script&gt;";
     const ProcessResult menu = data.Get("view=all");
-    EXPECT_NE(menu.out.find("?edit=" + Encoded(name) + "\">" + escapedName + "</a><BR>"), std::string::npos)
+    EXPECT_NE(menu.out.find("?edit=" + admin_testing::UrlEncode(name) + "\">" + escapedName + "</a><BR>"), std::string::npos)
         << menu.out;
     EXPECT_EQ(menu.out.find("<script>"), std::string::npos);
 
-    const ProcessResult edit = data.Get("edit=" + Encoded(name));
+    const ProcessResult edit = data.Get("edit=" + admin_testing::UrlEncode(name));
     EXPECT_NE(edit.out.find("<B>" + escapedName + "</B>"), std::string::npos) << edit.out;
     EXPECT_NE(edit.out.find("name=\"Enable\" size=\"50\" value=\"" + escapedValue + "\""), std::string::npos)
         << edit.out;

@@ -1,17 +1,32 @@
 # Starting and stopping a lighttpd that serves MorvaneWWW from a fresh data
 # folder on a free 127.0.0.1 port, for the server and browser tests.
 #
-#   start_server BUILD_DIR    sets SERVER_DATA, SERVER_PORT, SERVER_PID, SERVER_URL,
-#                             SERVER_USER, SERVER_PASSWORD
+#   start_server BUILD_DIR [plain]
+#                             sets SERVER_DATA, SERVER_PORT, SERVER_PID, SERVER_URL,
+#                             SERVER_USER, SERVER_PASSWORD; with "plain" the
+#                             configuration turns the extras off (set_extras turns them on)
+#   set_extras YES|NO         rewrites the configuration with Extras=YES or without Extras
 #   stop_server               stops it and removes the data folder
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
+# The configuration of the data folder, as the set-up makes it but for the extras;
+# the program reads it afresh on every request.
+set_extras() {
+  local extras=
+  [ "$1" = YES ] && extras='Extras=YES\r\n'
+  mkdir -p "$SERVER_DATA/root/c/morvanewww"
+  printf "[Morvane]\r\nLocation=D:\\\\ftp\r\n$extras" >"$SERVER_DATA/root/c/morvanewww/morvaneWWW.ini.new"
+  chmod 0644 "$SERVER_DATA/root/c/morvanewww/morvaneWWW.ini.new"
+  mv -f "$SERVER_DATA/root/c/morvanewww/morvaneWWW.ini.new" "$SERVER_DATA/root/c/morvanewww/morvaneWWW.ini"
+}
+
 start_server() {
-  local build=$1 attempt
+  local build=$1 mode=${2:-} attempt
   SERVER_DATA=$(mktemp -d /tmp/morvane-server-XXXXXX)
+  if [ "$mode" = plain ]; then set_extras NO; fi
   for attempt in $(seq 20); do
     # Below 32768: the request record keeps SERVER_PORT as a 16-bit signed number.
     SERVER_PORT=$((20000 + RANDOM % 12000))

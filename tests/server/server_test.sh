@@ -11,7 +11,7 @@ source "$(dirname "$0")/server_lib.sh"
 source "$(dirname "$0")/../support/checks.sh"
 trap stop_server EXIT
 
-start_server "$build"
+start_server "$build" plain
 exe="$SERVER_URL/cgi-bin/secure/MorvaneWWW.exe"
 accounts="$SERVER_DATA/root/d/ftp/morvane.ini"
 exchange="$SERVER_DATA/root/c/morvanewww"
@@ -118,6 +118,24 @@ if [ "$(id -u)" = 0 ]; then
   check "  where the password program and the configuration stay root's" \
     test "$(stat -c '%U %F' "$exchange/makepass.pif" "$exchange/morvaneWWW.ini" | sort -u)" = "root regular file"
   check "  which reads htpasswd through its group only" test "$(stat -c '%a %G' "$SERVER_DATA/htpasswd")" = "640 www-data"
+fi
+
+# The extras, turned on in the configuration: the program reads it on every request.
+set_extras YES
+menu=$(curl -s "${login[@]}" "$exe")
+check "with the extras: the menu counts the accounts" grep -q '^<P>6 accounts.</P>' <<<"$menu"
+check "  and leads to the history" grep -qF '?view=history">History of changes</a>' <<<"$menu"
+hidden=$(curl -s "${login[@]}" "$exe?delete=yann" | sed -n 's/.*<INPUT TYPE="hidden" NAME="\([^"]*\)" VALUE="\([^"]*\)">.*/\1=\2/p' | paste -sd'&')
+page=$(post -H "Origin: $SERVER_URL" -- "$hidden")
+check "  a deletion confirmed on its page goes through the server" grep -q 'The account <B>yann</B> was deleted.' <<<"$page"
+check "  and removes the account" test "$(grep -c '^\[USER=yann\]' "$accounts")" = 0
+check "  recorded in the audit log" grep -q $'\tdelete\tyann\t' "$exchange/audit.log"
+check "  with the file it replaced kept as a backup" test "$(ls "$SERVER_DATA/root/d/ftp" | grep -c '\.bak$')" = 1
+check "  an extras page has the response headers too" \
+  grep -qxF "${security_headers[1]}" <<<"$(response_headers "${login[@]}" "$exe?view=history")"
+if [ "$(id -u)" = 0 ]; then
+  check "  the audit log and the backup are the server user's, the log not writable by others" \
+    test "$(stat -c '%U %a' "$exchange/audit.log" "$SERVER_DATA"/root/d/ftp/*.bak | sort -u | tr '\n' ' ')" = "www-data 640 "
 fi
 
 if [ "$failures" -ne 0 ]; then

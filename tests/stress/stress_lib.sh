@@ -71,31 +71,58 @@ section_count() {
 
 # menu_names MENU_FILE: checks a menu response line by line and prints the
 # listed names; fails (printing why) when a line is not what a menu holds.
+# Both menus are known: the plain one, and the one of the extras (a search
+# box and the number of accounts above the list, a link to the menu below it).
 menu_names() {
   awk '
     BEGIN {
-      head[1] = "<HTML><HEAD><TITLE>Morvane WWW</TITLE></HEAD>"
-      head[2] = "<BODY BGCOLOR=\"#FFFFFF\" TEXT=\"#000000\" LINK=\"#0000FF\" ALINK=\"#0000FF\" VLINK=\"#25CF1D\">"
-      head[3] = "<center><h1>Morvane WWW</h1></center><HR>"
-      head[4] = "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=add\">Add Morvane FTP Account</a><BR>"
-      head[5] = "<BR><BR>"
-      head[6] = "Edit a user:<BR>"
+      plain[1] = "<HTML><HEAD><TITLE>Morvane WWW</TITLE></HEAD>"
+      plain[2] = "<BODY BGCOLOR=\"#FFFFFF\" TEXT=\"#000000\" LINK=\"#0000FF\" ALINK=\"#0000FF\" VLINK=\"#25CF1D\">"
+      plain[3] = "<center><h1>Morvane WWW</h1></center><HR>"
+      plain[4] = "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=add\">Add Morvane FTP Account</a><BR>"
+      plain[5] = "<BR><BR>"
+      plain[6] = "Edit a user:<BR>"
+      for (i = 1; i <= 3; i++) extras[i] = plain[i]
+      extras[4] = "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=add\">Add Morvane FTP Account</a> - " \
+                  "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=history\">History of changes</a><BR>"
+      extras[5] = "<FORM METHOD=\"GET\" ACTION=\"/cgi-bin/secure/MorvaneWWW.exe\">"
+      extras[6] = "Find accounts whose name holds: <INPUT TYPE=\"text\" NAME=\"find\" SIZE=\"30\" MAXLENGTH=\"255\" VALUE=\"\"> " \
+                  "<INPUT TYPE=\"SUBMIT\" VALUE=\"Find\">"
+      extras[7] = "</FORM>"
+      extras[8] = "(the number of accounts)"
+      extras[9] = "Edit a user:<BR>"
+      tail[1] = "<HR>"
+      tail[2] = "<a href=\"/cgi-bin/secure/MorvaneWWW.exe\">Back to the menu</a>"
+      tail[3] = "</BODY></HTML>"
       prefix = "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?edit="
     }
-    { if (!sub(/\r$/, "")) { print "line " NR " does not end in CR LF"; bad = 1 } }
-    NR <= 6 { if ($0 != head[NR]) { print "line " NR " is not the menu head: " $0; bad = 1 } next }
-    {
-      if (index($0, prefix) != 1) { print "line " NR " is no account link: " $0; bad = 1; next }
-      rest = substr($0, length(prefix) + 1)
-      split(rest, part, "\">")
-      name = part[1]
-      if (rest != name "\">" name "</a><BR>") { print "line " NR " is a broken link: " $0; bad = 1; next }
-      if (name in seen) { print "line " NR " lists " name " twice"; bad = 1 }
-      seen[name] = 1
-      names = names name "\n"
-    }
+    { if (!sub(/\r$/, "")) { print "line " NR " does not end in CR LF"; bad = 1 } line[NR] = $0 }
     END {
-      if (NR < 6) { print "the menu is cut short after " NR " lines"; bad = 1 }
+      withExtras = line[4] == extras[4]
+      heads = withExtras ? 9 : 6
+      tails = withExtras ? 3 : 0
+      if (NR < heads + tails) { print "the menu is cut short after " NR " lines"; exit 1 }
+      for (i = 1; i <= heads; i++) {
+        expected = withExtras ? extras[i] : plain[i]
+        if (withExtras && i == 8) {
+          if (line[i] !~ /^<P>[0-9]+ accounts?\.<\/P>$/) { print "line 8 is no count of accounts: " line[i]; bad = 1 }
+          counted = line[i]; gsub(/[^0-9]/, "", counted)
+        } else if (line[i] != expected) { print "line " i " is not the menu head: " line[i]; bad = 1 }
+      }
+      for (i = NR - tails + 1; i <= NR; i++)
+        if (line[i] != tail[i - NR + tails]) { print "line " i " is not the menu end: " line[i]; bad = 1 }
+      for (i = heads + 1; i <= NR - tails; i++) {
+        if (index(line[i], prefix) != 1) { print "line " i " is no account link: " line[i]; bad = 1; continue }
+        rest = substr(line[i], length(prefix) + 1)
+        split(rest, part, "\">")
+        name = part[1]
+        if (rest != name "\">" name "</a><BR>") { print "line " i " is a broken link: " line[i]; bad = 1; continue }
+        if (name in seen) { print "line " i " lists " name " twice"; bad = 1 }
+        seen[name] = 1
+        names = names name "\n"
+        listed++
+      }
+      if (withExtras && counted != listed) { print "the menu counts " counted " accounts and lists " listed; bad = 1 }
       if (bad) exit 1
       printf "%s", names
     }' "$1"

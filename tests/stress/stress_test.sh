@@ -147,6 +147,12 @@ for code in "$work"/menu.*.code; do
 done
 check "all $menus menus requested during the burst parse and list every earlier account" test "$complete" = "$menus" -a "$menus" -gt 0
 check "no temporary file and no exchange file left" test "$(profile_temps "$ftp")$(exchange_files "$exchange")" = 00
+audit_actions=$(cut -f4 "$exchange/audit.log" | sort | uniq -c | awk '{ printf "%s%s=%s", sep, $2, $1; sep = " " }')
+check "the audit log holds one line for each of the ${#jobs_list[@]} updates: 25 adds, 45 edits ($audit_actions)" \
+  test "$audit_actions" = "add=25 edit=45"
+check "  each of six fields ending in CR LF" \
+  test "$(awk -F '\t' 'NF != 6 || !/\r$/' "$exchange/audit.log" | wc -l)" = 0
+check "only the newest 20 backups of the account file are kept" test "$(ls "$ftp" | grep -c '\.bak$')" = 20
 burst_requests=$(( ${#jobs_list[@]} + menus ))
 
 # ---------------------------------------------------------------------------
@@ -199,14 +205,15 @@ echo "== 2. a full disk and a read-only account folder"
 post_update() { curl -s --max-time 60 -u "$SERVER_USER:$SERVER_PASSWORD" -H "Origin: $SERVER_URL" --data-raw "$(form_body "$1" "$2" "pw-$2")" "$exe"; }
 error_page() { grep -q '<h1>Error in ' <<<"$1" && grep -q '<b>Error info:</b>' <<<"$1"; }
 
-# mount_tmpfs SIZE: mounts a tmpfs over the account folder holding what it held; false when impossible.
+# mount_tmpfs SIZE: mounts a tmpfs over the account folder holding its account
+# file (not the backups the burst left, which would not fit); false when impossible.
 mount_tmpfs() {
   rm -rf "$work/ftp.saved"
-  cp -a "$ftp" "$work/ftp.saved"
+  cp -a "$accounts" "$work/ftp.saved"
   mount -t tmpfs -o "size=$1,mode=0755,uid=$(stat -c %u "$ftp"),gid=$(stat -c %g "$ftp")" morvane-stress "$ftp" \
     2>"$work/mount.err" || return 1
   mounted+=("$ftp")
-  cp -a "$work/ftp.saved/." "$ftp/"
+  cp -a "$work/ftp.saved" "$accounts"
 }
 unmount_tmpfs() { umount "$ftp"; mounted=(); }
 
@@ -393,6 +400,61 @@ hash=$(password_of "$accounts" acct2)
 check "the next update goes through" grep -q 'Add/Update is complete' "$work/out"
 check "  storing the hash of its own password" checkpass "$hash" pw-next
 check "  not the killed update's" sh -c '! printf "pw-killed\n" | "$1" "$2" >/dev/null 2>&1' _ "$build/tests/checkpass" "$hash"
+
+# ---------------------------------------------------------------------------
+echo "== 5. edits and deletions of one account from the same page, at once"
+start_server "$build"
+exe="$SERVER_URL/cgi-bin/secure/MorvaneWWW.exe"
+accounts="$SERVER_DATA/root/d/ftp/morvane.ini"
+exchange="$SERVER_DATA/root/c/morvanewww"
+get() { curl -s --max-time 60 -u "$SERVER_USER:$SERVER_PASSWORD" "$exe?$1"; }
+# hidden_fields PAGE: the page's hidden inputs as an url-encoded body (their values need no encoding here).
+hidden_fields() { sed -n 's/.*<INPUT TYPE="hidden" NAME="\([^"]*\)" VALUE="\([^"]*\)">.*/\1=\2/p' <<<"$1" | paste -sd'&'; }
+choices="Enable=YES&HideHidden=NO&RelPaths=NO&AlwaysAllowLogin=NO&OneLoginPerIP=NO&RatiosEnable=NO&QuotaEnable=NO"
+contest_rounds=8
+edits_won=0
+deletes_won=0
+for round in $(seq 1 $contest_rounds); do
+  name=contested$round
+  printf '[USER=%s]\r\nGroup=before\r\n' "$name" >>"$accounts"
+  edit_page=$(get "edit=$name")
+  delete_page=$(get "delete=$name")
+  lines_before=$( { cat "$exchange/audit.log" 2>/dev/null || true; } | wc -l)
+  posts=()
+  for n in $(seq 1 8); do
+    body="$(hidden_fields "$edit_page")&$choices&Group=edit$n"
+    [ $((n % 2)) = 0 ] && body+="&Password=pw$n&PasswordAgain=pw$n"
+    curl -s --max-time 90 -u "$SERVER_USER:$SERVER_PASSWORD" -H "Origin: $SERVER_URL" --data-raw "$body" \
+      -o "$work/contest.edit.$n" "$exe" &
+    posts+=($!)
+    curl -s --max-time 90 -u "$SERVER_USER:$SERVER_PASSWORD" -H "Origin: $SERVER_URL" \
+      --data-raw "$(hidden_fields "$delete_page")" -o "$work/contest.delete.$n" "$exe" &
+    posts+=($!)
+  done
+  for pid in "${posts[@]}"; do wait "$pid" || true; done
+  won=$(cat "$work"/contest.* | grep -c -e '<h1>Morvane WWW --- Account Changed</h1>' -e '<h1>Morvane WWW --- Account Deleted</h1>' || true)
+  stale=$(cat "$work"/contest.* | grep -c '<h1>Morvane WWW --- Not Saved</h1>' || true)
+  if [ "$won" != 1 ] || [ "$stale" != 15 ]; then
+    fail "round $round: $won changes went through and $stale were refused as stale, not 1 and 15"; break
+  fi
+  if ! count=$(section_count "$accounts"); then fail "round $round: the account file does not parse: $count"; break; fi
+  if grep -q 'Account Deleted' "$work"/contest.delete.*; then
+    deletes_won=$((deletes_won + 1))
+    [ -z "$(section_keys "$accounts" "$name")" ] || { fail "round $round: a deletion won, yet $name is there"; break; }
+  else
+    winner=$(grep -l 'Account Changed' "$work"/contest.edit.*); winner=${winner##*.}
+    edits_won=$((edits_won + 1))
+    [ "$(section_keys "$accounts" "$name")" = "Group=edit$winner" ] ||
+      { fail "round $round: edit $winner won, yet $name holds $(section_keys "$accounts" "$name")"; break; }
+  fi
+  [ $(( $(wc -l <"$exchange/audit.log") - lines_before )) = 1 ] || { fail "round $round: not one audit line"; break; }
+  rm -f "$work"/contest.*
+done
+check "$contest_rounds rounds of 8 edits and 8 deletions of one account at once: one went through each time ($edits_won edits, $deletes_won deletions), the others were refused as stale" \
+  test $((edits_won + deletes_won)) = $contest_rounds
+check "  leaving no temporary file and no exchange file" \
+  test "$(profile_temps "$SERVER_DATA/root/d/ftp")$(exchange_files "$exchange")" = 00
+stop_server
 
 echo
 echo "figures: $burst_requests concurrent requests through lighttpd held; $crash_survived killed updates survived"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/profile_document.h"
+#include "platform/profile_headers.h"
 #include "platform/profile_scan.h"
 
 #include <algorithm>
@@ -113,6 +114,32 @@ inline std::string ScanDisagreement(const std::string& bytes, std::string_view s
             return differ("read answer", ReadAnswer(key, SIZE_MAX), Unquote(line->value));
         out.str("");
     }
+    return "";
+}
+
+// Reads the section names of `bytes` in blocks of `step` bytes and answers the
+// first way they differ from the document's sections (each name at its first
+// section, the part above the first header left out); "" when they agree.
+inline std::string NamesDisagreement(const std::string& bytes, size_t step) {
+    using namespace platform::ini;
+    TextSource source(bytes, step);
+    const SectionNames names = ScanSectionNames(source, bytes.size(), std::min(step, kScanBlockSize));
+    const Document document{std::string(bytes)};
+    std::vector<std::string_view> expected;
+    for (size_t n = 1; n < document.Sections().size(); ++n) {
+        const Section& section = document.Sections()[n];
+        if (document.FindSection(section.name) == &section) expected.push_back(section.name);
+    }
+    std::ostringstream out;
+    if (names.Size() != expected.size()) {
+        out << "names: scan " << names.Size() << ", document " << expected.size();
+        return out.str();
+    }
+    for (size_t n = 0; n < expected.size(); ++n)
+        if (names[n] != expected[n]) {
+            out << "name " << n << ": scan \"" << names[n] << "\", document \"" << expected[n] << "\"";
+            return out.str();
+        }
     return "";
 }
 

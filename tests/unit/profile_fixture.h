@@ -1,6 +1,7 @@
 // A drive folder of its own for each profile test, and raw file helpers.
 #pragma once
 
+#include "platform/errors.h"
 #include "tests/support/file_names.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/scoped_drives.h"
@@ -8,8 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+
+// The failure `body` raises; number 0 ("no failure") when it raises none.
+inline platform::Failure FailureOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const platform::Failure& failure) {
+        return failure;
+    }
+    return platform::Failure(0, "no failure");
+}
 
 class ProfileFileTest : public ::testing::Test {
 protected:

@@ -85,6 +85,16 @@ TEST(ProfileScan, FindsWhatTheDocumentFindsWhereverTheBlocksEnd) {
     }
 }
 
+TEST(ProfileScan, ReadsTheSectionNamesTheDocumentHoldsWhereverTheBlocksEnd) {
+    std::vector<CaseFile> files = CaseFiles();
+    files.push_back({"one name in several cases", "[USER=bob]\r\n[x]\r\n[user=BOB]\r\n[ USER=Bob ]\r\n[USER=bo]\r\n", {}});
+    files.push_back({"nothing but headers", "\xEF\xBB\xBF[a]\r[b]\n[c]\r\n[d]", {}});
+    files.push_back({"a header without a name is the part above the first one", "k=1\r\n[a]\r\n[ ]\r\n[]x]\r\n[b]\r\n", {}});
+    for (const CaseFile& file : files)
+        for (size_t step = 1; step <= file.bytes.size() + 1; ++step)
+            EXPECT_EQ(testing_support::NamesDisagreement(file.bytes, step), "") << file.what << ", blocks of " << step;
+}
+
 TEST(ProfileScan, AReadAnswersTheSameFromTheFirstBytesOfAValue) {
     const size_t rooms[] = {0, 1, 2, 3, 127};
     for (const profile_cases::ReadCase& c : profile_cases::ReadCases()) {

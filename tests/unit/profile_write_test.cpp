@@ -151,15 +151,6 @@ TEST_F(ProfileWrite, RefusesWhatWouldChangeTheFilesStructure) {
     }
 }
 
-platform::Failure FailureOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const platform::Failure& failure) {
-        return failure;
-    }
-    return platform::Failure(0, "no failure");
-}
-
 TEST_F(ProfileWrite, AMissingFolderMakesTheWriteFail) {
     EXPECT_FALSE(platform::WritePrivateProfileStringA("s", "k", "v", "c:\\nofolder\\morvane.ini"));
     EXPECT_EQ(FailureOf([] { platform::WriteProfileKeys("s", {{"k", "v"}}, "c:\\nofolder\\morvane.ini"); }).number,

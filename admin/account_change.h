@@ -1,0 +1,50 @@
+// A change of one account in the account file, decided under the file's lock
+// from the file as it is then, made with a backup of the file it replaces and
+// a line in the audit log, both on disk before the file is replaced.
+#pragma once
+
+#include "platform/profile.h"
+#include "platform/profile_document.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace admin {
+
+struct AccountChange {
+    std::string Action;                   // "add", "edit" or "delete", as the audit log names it
+    std::string Account;                  // the account's name as the file spells it
+    std::vector<std::string> ChangedKeys; // as the audit log lists them
+    platform::ProfileEdit Edit;
+};
+
+// Given the account file as it is under its lock (nullptr when there is
+// none): the change to make, or nullopt for none.
+using ChangeDecision = std::function<std::optional<AccountChange>(const platform::ini::Document* current)>;
+
+// Takes the account file's lock, reads the file afresh and asks `decide`.
+// When the change it answers alters the file, the file as it is is kept as a
+// backup (Extras.BackupsKept), the change is appended to the audit log, and
+// then the file is replaced; a failure of either leaves the file as it was.
+// Answers the change made, nullopt when nothing was written.
+std::optional<AccountChange> CommitAccountChange(const ChangeDecision& decide);
+
+// The first section of the account `name` in `current` (the one every read
+// and write addresses), compared as the file compares names; nullptr when
+// there is none or no file.
+const platform::ini::Section* FindAccountSection(const platform::ini::Document* current, std::string_view name);
+
+// The value of `key` in `section` as the profile read gives it; "" when the
+// key is missing or has no "=".
+std::string StoredValue(const platform::ini::Document& document, const platform::ini::Section& section,
+                        std::string_view key);
+
+// The keys of `keys` whose write would change what `section` holds (every
+// key when there is no section), in the order given.
+std::vector<std::string> KeysChangedBy(const platform::ini::Document* current, const platform::ini::Section* section,
+                                       const platform::ProfileKeys& keys);
+
+} // namespace admin

@@ -1,0 +1,23 @@
+// The pages of the extras, chosen by the fields of a GET's query string:
+//   find=, page=                     the menu (admin/account_menu.h)
+//   view=add                         the add form; with like=NAME filled from that account
+//   edit=NAME                        the edit form
+//   delete=NAME                      the page that confirms a deletion (only its POST deletes)
+//   view=history                     the newest changes (admin/history_page.h)
+// Anything else gets the menu.
+#pragma once
+
+#include <string_view>
+
+namespace admin {
+
+void SendExtrasPage();
+
+void SendEditPage(std::string_view name);
+void SendAddPage(std::string_view like);
+void SendDeletePage(std::string_view name);
+
+// The page for a name that names no account.
+void SendNoSuchAccount(std::string_view name);
+
+} // namespace admin

@@ -1,0 +1,18 @@
+// The posts of the extras' forms, told apart by their Action field:
+//   add      a new account; refused when one of that name exists (names
+//            compared as the account file compares them)
+//   edit     writes the keys whose value differs from what the form showed,
+//            and only while the account is as the form showed it (its version)
+//   delete   removes the account's section, only while it is as the page showed it
+// A post without Action is the program's plain update (admin/account_update.h).
+// Every post is checked as an update is: posted from a page of this site,
+// names and values within their limits. Mistakes in the input get the form
+// again, filled with what was typed, and the mistakes above it; failures of
+// the system get the error page.
+#pragma once
+
+namespace admin {
+
+void ApplyExtrasPost();
+
+} // namespace admin

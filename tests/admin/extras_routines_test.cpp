@@ -1,0 +1,188 @@
+// The routines of the extras that decide on their own: the account version,
+// the audit log's lines, which backups go, the menu's order and pages, the
+// settings read from the configuration file.
+#include "admin/account_menu.h"
+#include "admin/account_version.h"
+#include "admin/audit_log.h"
+#include "admin/backups.h"
+#include "admin/extras_settings.h"
+#include "platform/profile_testing.h"
+#include "tests/support/scoped_drives.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+TEST(AccountVersion, IsTheFnv1aHashOfTheExactBytes) {
+    EXPECT_EQ(admin::AccountVersion(""), "cbf29ce484222325");
+    EXPECT_EQ(admin::AccountVersion("a"), "af63dc4c8601ec8c");
+    EXPECT_NE(admin::AccountVersion("[USER=bob]\r\nk=1\r\n"), admin::AccountVersion("[USER=bob]\nk=1\n"));
+    EXPECT_TRUE(admin::IsAccountVersion(admin::AccountVersion("x")));
+    for (const std::string text : {"", "cbf29ce48422232", "cbf29ce4842223255", "CBF29CE484222325", "cbf29ce48422232g"})
+        EXPECT_FALSE(admin::IsAccountVersion(text)) << text;
+}
+
+TEST(AuditLine, EveryFieldComesBackWholeAndNoValueMakesALineOrFieldOfItsOwn) {
+    const admin::AuditEntry entries[] = {
+        {"2026-12-13T10:29:09Z", "admin", "127.0.0.1", "edit", "bob", "Group,Access2"},
+        {"t", "", "", "add", "", ""},
+        {"t", "ad\tmin", "\r\n", "delete", "a\\b\\t", "Password"},
+        {"t", std::string("\0\x1f\x7f", 3), "::1", "edit", "M\xfcller \t\r\n", "x\ty"},
+    };
+    for (const admin::AuditEntry& entry : entries) {
+        const std::string line = admin::AuditLine(entry);
+        ASSERT_TRUE(line.ends_with("\r\n"));
+        const std::string_view body(line.data(), line.size() - 2);
+        EXPECT_EQ(body.find_first_of("\r\n"), std::string_view::npos) << line;
+        EXPECT_EQ(std::count(body.begin(), body.end(), '\t'), 5) << line;
+        admin::AuditEntry back;
+        ASSERT_TRUE(admin::ParseAuditLine(body, back)) << line;
+        EXPECT_EQ(back.Time, entry.Time);
+        EXPECT_EQ(back.User, entry.User);
+        EXPECT_EQ(back.Address, entry.Address);
+        EXPECT_EQ(back.Action, entry.Action);
+        EXPECT_EQ(back.Account, entry.Account);
+        EXPECT_EQ(back.ChangedKeys, entry.ChangedKeys);
+    }
+    EXPECT_EQ(admin::AuditLine({"t", "u", "a", "edit", "a\\b", "K"}), "t\tu\ta\tedit\ta\\\\b\tK\r\n");
+    EXPECT_EQ(admin::AuditLine({"t", "\x01", "", "add", "", ""}), "t\t\\x01\t\tadd\t\t\r\n");
+}
+
+TEST(AuditLine, ALineTheLogCouldNotHaveWrittenIsNoEntry) {
+    admin::AuditEntry entry;
+    for (const std::string line : {"", "a\tb\tc\td\te", "a\tb\tc\td\te\tf\tg", "a\tb\tc\td\te\\", "a\tb\tc\td\te\\q\tf",
+                                   "a\tb\tc\td\te\\x4\tf", "a\tb\tc\td\te\\xZZ\tf"})
+        EXPECT_FALSE(admin::ParseAuditLine(line, entry)) << line;
+    EXPECT_TRUE(admin::ParseAuditLine("a\tb\tc\td\te\\x4A\tf", entry));
+    EXPECT_EQ(entry.Account, "eJ");
+}
+
+TEST(Backups, TheOldestBeyondTheNewestKeptGoByTimeThenNumber) {
+    const std::vector<std::string> names = {
+        "morvane.ini",
+        "morvane.ini.lock",
+        "morvane.ini.20261213T102909Z-1.bak",
+        "morvane.ini.20261213T102909Z.bak",
+        "Morvane.INI.20261213T102909Z-10.bak",
+        "morvane.ini.20261213T102909Z-2.bak",
+        "morvane.ini.20251231T235959Z.bak",
+        "morvane.ini.20270101T000000Z.bak",
+        // Not backups of the account file.
+        "morvane.ini.20261213T102909Z-0.bak",
+        "morvane.ini.20261213T102909Z-.bak",
+        "morvane.ini.20261213T102909.bak",
+        "morvane.ini.2026121310290Z9.bak",
+        "morvane.ini.20261213T102909Z.bak.tmp",
+        "other.ini.20200101T000000Z.bak",
+        "xmorvane.ini.20200101T000000Z.bak",
+        "morvane.ini20200101T000000Z.bak",
+    };
+    EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", 3),
+              (std::vector<std::string>{"morvane.ini.20251231T235959Z.bak", "morvane.ini.20261213T102909Z.bak",
+                                        "morvane.ini.20261213T102909Z-1.bak"}));
+    EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", 6), std::vector<std::string>{});
+    EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", 0).size(), 6u);
+}
+
+TEST(Backups, ABackupMadeAfterOlderOnesOfItsSecondWereRemovedStillComesLast) {
+    const std::string stamp = "20261213T102909Z";
+    const struct {
+        std::vector<std::string> names;
+        unsigned long next;
+    } cases[] = {
+        {{}, 0},
+        {{"morvane.ini", "morvane.ini.20261213T102908Z-4.bak"}, 0},
+        {{"morvane.ini.20261213T102909Z.bak"}, 1},
+        {{"morvane.ini.20261213T102909Z-1.bak", "MORVANE.INI.20261213T102909Z-2.bak"}, 3},
+        // The first ones of the second were pruned: the next is still the last.
+        {{"morvane.ini.20261213T102909Z-7.bak", "morvane.ini.20261213T102909Z-5.bak"}, 8},
+        {{"other.ini.20261213T102909Z-9.bak", "morvane.ini.20261213T102909Z-x.bak"}, 0},
+    };
+    for (const auto& c : cases) {
+        const unsigned long next = admin::NextBackupNumber(c.names, "morvane.ini", stamp);
+        EXPECT_EQ(next, c.next);
+        // Named so, it is the newest: nothing of its second goes before it.
+        std::vector<std::string> names = c.names;
+        std::string made = "morvane.ini." + stamp;
+        if (next != 0) {
+            made += '-';
+            made += std::to_string(next);
+        }
+        names.push_back(made + ".bak");
+        const std::vector<std::string> beyond = admin::BackupsBeyond(names, "morvane.ini", 1);
+        EXPECT_EQ(std::find(beyond.begin(), beyond.end(), names.back()), beyond.end()) << names.back();
+    }
+}
+
+TEST(AccountMenu, OrdersNamesWithoutRegardToCaseAndFindsTextTheSameWay) {
+    std::vector<std::string> names = {"bob", "Bob", "alice", "ALICE2", "a", "B", "\xfc", "_x", "Zed", "zed"};
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return admin::ListedBefore(a, b); });
+    EXPECT_EQ(names, (std::vector<std::string>{"_x", "a", "alice", "ALICE2", "B", "Bob", "bob", "Zed", "zed", "\xfc"}));
+    const struct {
+        std::string name, part;
+        bool holds;
+    } cases[] = {{"Alice", "LIC", true}, {"Alice", "", true},    {"al", "alice", false},
+                 {"M\xfcller", "\xfc", true}, {"M\xfcller", "\xdc", false}, {"abc", "abd", false}};
+    for (const auto& c : cases) EXPECT_EQ(admin::HoldsIgnoringCase(c.name, c.part), c.holds) << c.name << "/" << c.part;
+}
+
+TEST(AccountMenu, APageHoldsItsFiveHundredNamesInOrderWhateverTheOrderBefore) {
+    std::vector<std::string> sorted;
+    for (int n = 0; n < 1234; ++n) {
+        sorted.emplace_back("n");
+        sorted.back() += std::to_string(10000 + n);
+    }
+    std::vector<std::string> shuffled = sorted;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(1));
+    platform::ini::SectionNames names;
+    for (const std::string& name : shuffled) names.Add(name);
+    const struct {
+        size_t page, first, count;
+    } cases[] = {{1, 0, 500}, {2, 500, 500}, {3, 1000, 234}, {4, 1000, 234}, {1000000, 1000, 234}};
+    for (const auto& c : cases) {
+        std::vector<uint32_t> listed(names.Size());
+        for (uint32_t n = 0; n < listed.size(); ++n) listed[n] = n;
+        size_t first = 99;
+        const std::vector<std::string_view> page = admin::PageOfNames(names, listed, c.page, first);
+        EXPECT_EQ(first, c.first) << c.page;
+        ASSERT_EQ(page.size(), c.count) << c.page;
+        for (size_t n = 0; n < page.size(); ++n) ASSERT_EQ(page[n], sorted[c.first + n]) << c.page;
+    }
+    std::vector<uint32_t> none;
+    size_t first = 99;
+    EXPECT_TRUE(admin::PageOfNames(names, none, 3, first).empty());
+    EXPECT_EQ(first, 0u);
+}
+
+TEST(ExtrasSettings, TheSwitchAndTheNumberOfBackupsComeFromTheConfiguration) {
+    const testing_support::ScopedDrives drives;
+    const struct {
+        std::string lines;
+        bool on;
+        size_t backups;
+    } cases[] = {
+        {"", false, 20},
+        {"Extras=yes\r\n", true, 20},
+        {"Extras = YES \r\nBackups=5\r\n", true, 5},
+        {"Extras=no\r\nBackups=0\r\n", false, 0},
+        {"Backups=99999\r\n", false, 99999},
+        {"Backups=100000\r\n", false, 20},
+        {"Backups=-1\r\n", false, 20},
+        {"Backups=+3\r\n", false, 20},
+        {"Backups=3x\r\n", false, 20},
+        {"Backups=\r\n", false, 20},
+        {"Backups=\"7\"\r\n", false, 7},
+    };
+    for (const auto& c : cases) {
+        drives.Write("c/morvanewww/morvaneWWW.ini", "[Morvane]\r\nLocation=D:\\ftp\r\n" + c.lines);
+        platform::profile_testing::ForgetCache();
+        admin::LoadExtrasSettings();
+        EXPECT_EQ(admin::Extras.On, c.on) << c.lines;
+        EXPECT_EQ(admin::Extras.BackupsKept, c.backups) << c.lines;
+    }
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+// The extras (Extras=YES) in headless Chromium, through the web server: the
+// menu's count, search and pages; an add with the password typed twice; an
+// add over an existing account refused with a link to it; a mistake shown
+// with what was typed kept; an edit that writes only what changed; an edit
+// made stale by a change in another tab, refused and reloaded; a new account
+// like another; a deletion confirmed; the history of it all; the backups.
+// A screenshot of every page goes to artifacts/ (extras-NN-*.png).
+//
+// Environment: as browser_support.mjs says, and DATA_ROOT (the drives' root).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {
+  accountsFile, artifacts, env, readAccounts, readSection, screenshots, serverUrl, verifiesAs, withBrowser,
+} from './browser_support.mjs';
+
+const screenshot = screenshots('extras-');
+const root = env('DATA_ROOT');
+const program = `${serverUrl}/cgi-bin/secure/MorvaneWWW.exe`;
+
+// Submits the page's form and waits for the answer.
+async function submit(page, label) {
+  await Promise.all([page.waitForNavigation(), page.locator(`input[type="submit"][value="${label}"]`).click()]);
+}
+async function heading(page, text) {
+  await page.getByRole('heading', { name: text, exact: true }).waitFor();
+}
+const backToMenu = (page) => page.getByRole('link', { name: 'Back to the menu' }).click();
+
+await withBrowser(async (page, policyViolations, context) => {
+  // The menu counts the accounts and lists them without regard to case.
+  await page.goto(program);
+  await heading(page, 'Morvane WWW');
+  // The demo accounts and those the plain cycle added.
+  await page.getByText('5 accounts.').waitFor();
+  const listed = await page.locator('a[href*="?edit="]').allTextContents();
+  assert.deepEqual(listed, ['alice', 'anonymous', 'bob', 'Müller', 'web user&co']);
+  await screenshot(page, 'menu');
+
+  // A search.
+  await page.locator('input[name="find"]').fill('LI');
+  await Promise.all([page.waitForNavigation(), page.locator('input[type="submit"][value="Find"]').click()]);
+  await page.getByText('1 of 5 accounts have "LI" in their name.').waitFor();
+  assert.deepEqual(await page.locator('a[href*="?edit="]').allTextContents(), ['alice']);
+  await screenshot(page, 'find');
+
+  // An add, the password typed twice, YES/NO keys chosen.
+  await backToMenu(page);
+  await page.getByRole('link', { name: 'Add Morvane FTP Account' }).click();
+  await heading(page, 'Morvane WWW --- Add User');
+  const account = 'carol & <co>';
+  const password = 'Extr4 pass!';
+  await page.locator('input[name="UserName"]').fill(account);
+  await page.locator('input[name="Password"]').fill(password);
+  await page.locator('input[name="PasswordAgain"]').fill(password);
+  await page.locator('select[name="Enable"]').selectOption('NO');
+  await page.locator('input[name="Group"]').fill('guests');
+  await page.locator('input[name="Access1"]').fill('D:\\ftp\\carol,RL');
+  await screenshot(page, 'add-form-filled');
+  await submit(page, 'Add Account');
+  await heading(page, 'Morvane WWW --- Account Added');
+  await page.getByText(`The account ${account} was added.`).waitFor();
+  await screenshot(page, 'added');
+  const carol = readSection(account);
+  assert.equal(carol.Enable, 'NO');
+  assert.equal(carol.Group, 'guests');
+  assert.equal(carol.HomeDir, undefined, 'an empty field is not written on an add');
+  assert.ok(verifiesAs(carol.Password, password), 'libcrypt verifies the hash of the password typed twice');
+
+  // Passwords that differ: the form again, what was typed kept, nothing written.
+  const beforeMistake = readAccounts();
+  await backToMenu(page);
+  await page.getByRole('link', { name: 'Add Morvane FTP Account' }).click();
+  await page.locator('input[name="UserName"]').fill('dave');
+  await page.locator('input[name="Group"]').fill('typed group');
+  await page.locator('input[name="Password"]').fill('one');
+  await page.locator('input[name="PasswordAgain"]').fill('two');
+  await submit(page, 'Add Account');
+  await page.getByText('The two passwords differ: type the same password in both fields.').waitFor();
+  assert.equal(await page.locator('input[name="UserName"]').inputValue(), 'dave');
+  assert.equal(await page.locator('input[name="Group"]').inputValue(), 'typed group');
+  assert.equal(readAccounts(), beforeMistake);
+  await screenshot(page, 'mistake-shown-with-what-was-typed');
+
+  // An add over an existing account (names compared without regard to case) is refused with a link to it.
+  await page.locator('input[name="UserName"]').fill('ALICE');
+  await page.locator('input[name="Password"]').fill('');
+  await page.locator('input[name="PasswordAgain"]').fill('');
+  await submit(page, 'Add Account');
+  await page.getByText('exists already').waitFor();
+  assert.equal(readAccounts(), beforeMistake, 'never merged into the existing account');
+  await screenshot(page, 'add-over-existing-refused');
+  await page.getByRole('link', { name: 'alice', exact: true }).click();
+  await heading(page, 'Morvane WWW --- Edit User');
+
+  // An edit writes what changed, nothing else.
+  const aliceBefore = readSection('alice');
+  await page.locator('input[name="Group"]').fill('managers');
+  await submit(page, 'Save Changes');
+  await heading(page, 'Morvane WWW --- Account Changed');
+  await page.getByText('The account alice was changed: Group.').waitFor();
+  assert.deepEqual(readSection('alice'), { ...aliceBefore, Group: 'managers' }, 'no default written as a setting');
+  await screenshot(page, 'changed');
+
+  // Two tabs on bob's form: the second saves first, the first is then refused as stale.
+  await page.goto(`${program}?edit=bob`);
+  await page.locator('input[name="Group"]').fill('from the first tab');
+  const other = await context.newPage();
+  await other.goto(`${program}?edit=bob`);
+  await other.locator('input[name="Group"]').fill('from the second tab');
+  await submit(other, 'Save Changes');
+  await heading(other, 'Morvane WWW --- Account Changed');
+  await other.close();
+  await submit(page, 'Save Changes');
+  await heading(page, 'Morvane WWW --- Not Saved');
+  await page.getByText('was changed by someone else after your page was made; nothing was written').waitFor();
+  await page.getByRole('cell', { name: 'from the second tab' }).waitFor();
+  assert.equal(readSection('bob').Group, 'from the second tab');
+  await screenshot(page, 'stale-edit-refused');
+  await page.getByRole('link', { name: 'Reload the account' }).click();
+  assert.equal(await page.locator('input[name="Group"]').inputValue(), 'from the second tab');
+
+  // A new account like bob: his values, another name.
+  await page.getByRole('link', { name: 'New account like this one' }).click();
+  await page.getByText('A new account like bob').waitFor();
+  assert.equal(await page.locator('input[name="Group"]').inputValue(), 'from the second tab');
+  await screenshot(page, 'new-account-like-bob');
+  await page.locator('input[name="UserName"]').fill('bob2');
+  await submit(page, 'Add Account');
+  await page.getByText('The account bob2 was added.').waitFor();
+  assert.equal(readSection('bob2').HomeDir, readSection('bob').HomeDir);
+
+  // A deletion, confirmed on a page of its own.
+  await page.getByRole('link', { name: 'Back to the account' }).click();
+  await page.getByRole('link', { name: 'Delete this account' }).click();
+  await heading(page, 'Morvane WWW --- Delete User');
+  await page.getByText('Delete the account bob2?').waitFor();
+  assert.ok(readAccounts().includes('[USER=bob2]'), 'showing the page deletes nothing');
+  await screenshot(page, 'delete-confirmation');
+  await submit(page, 'Delete the Account');
+  await heading(page, 'Morvane WWW --- Account Deleted');
+  assert.ok(!readAccounts().includes('[USER=bob2]'));
+  await screenshot(page, 'deleted');
+
+  // The history, newest first.
+  await backToMenu(page);
+  await page.getByRole('link', { name: 'History of changes' }).click();
+  await heading(page, 'Morvane WWW --- History');
+  const rows = await page.locator('tr').evaluateAll((trs) => trs.slice(1).map(
+    (tr) => [...tr.querySelectorAll('td')].slice(1).map((td) => td.textContent)));
+  const user = env('SERVER_USER');
+  assert.deepEqual(rows, [
+    [user, '127.0.0.1', 'delete', 'bob2', rows[0][4]],
+    [user, '127.0.0.1', 'add', 'bob2', rows[1][4]],
+    [user, '127.0.0.1', 'edit', 'bob', 'Group'],
+    [user, '127.0.0.1', 'edit', 'alice', 'Group'],
+    [user, '127.0.0.1', 'add', account, 'Enable, Password, Group, HideHidden, RelPaths, AlwaysAllowLogin, '
+      + 'OneLoginPerIP, RatiosEnable, QuotaEnable, Access1'],
+  ]);
+  await screenshot(page, 'history');
+  const backups = fs.readdirSync(path.dirname(accountsFile)).filter((name) => name.endsWith('.bak'));
+  assert.equal(backups.length, 5, `a backup for each change: ${backups}`);
+
+  // Pages of 500.
+  let more = '';
+  for (let n = 1; n <= 600; n += 1) more += `[USER=extra${String(n).padStart(3, '0')}]\r\nGroup=x\r\n`;
+  fs.appendFileSync(accountsFile, more, 'latin1');
+  await backToMenu(page);
+  await page.getByText('606 accounts.').waitFor();
+  await page.getByRole('link', { name: 'Next 500' }).click();
+  await page.getByText('Accounts 501 to 606 of 606:').waitFor();
+  assert.equal(await page.locator('a[href*="?edit="]').count(), 106);
+  await screenshot(page, 'second-page');
+  await page.getByRole('link', { name: 'Previous 500' }).waitFor();
+
+  assert.deepEqual(policyViolations, [], 'no page breaks the content security policy');
+  assert.ok(fs.existsSync(path.join(root, 'c', 'morvanewww', 'audit.log')));
+  console.log(`extras cycle passed; screenshots in ${artifacts}`);
+});

@@ -1,0 +1,297 @@
+// Whole runs of the extras' pages (Extras=YES): the switch itself, the menu
+// with its search and pages, the forms, the deletion's confirmation, and what
+// the pages say of names that name no account.
+#include "tests/process/extras_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+using admin_testing::Crlf;
+using admin_testing::DataFolder;
+using admin_testing::PageHeader;
+using extras_testing::FormAt;
+using extras_testing::Holds;
+using extras_testing::PostedForm;
+
+const std::string kMenuEnd = Crlf("<HR>\n<a href=\"/cgi-bin/secure/MorvaneWWW.exe\">Back to the menu</a>\n</BODY></HTML>\n");
+
+// The extras' menu from its head to the list, for `find` and a count line.
+std::string MenuTop(const std::string& find, const std::string& count) {
+    return PageHeader("Morvane WWW") + Crlf(
+        "<center><h1>Morvane WWW</h1></center><HR>\n"
+        "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=add\">Add Morvane FTP Account</a> - "
+        "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=history\">History of changes</a><BR>\n"
+        "<FORM METHOD=\"GET\" ACTION=\"/cgi-bin/secure/MorvaneWWW.exe\">\n"
+        "Find accounts whose name holds: <INPUT TYPE=\"text\" NAME=\"find\" SIZE=\"30\" MAXLENGTH=\"255\" VALUE=\"" +
+        find + "\"> <INPUT TYPE=\"SUBMIT\" VALUE=\"Find\">\n"
+        "</FORM>\n" + count + "\n");
+}
+
+std::string Link(const std::string& query, const std::string& text) {
+    return "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?" + query + "\">" + text + "</a>";
+}
+
+// The account names a menu page links, in page order.
+std::vector<std::string> ListedNames(const std::string& page) {
+    std::vector<std::string> names;
+    const std::string marker = "?edit=";
+    for (size_t at = page.find(marker); at != std::string::npos; at = page.find(marker, at)) {
+        const size_t text = page.find("\">", at) + 2;
+        names.push_back(page.substr(text, page.find("</a>", text) - text));
+        at = text;
+    }
+    return names;
+}
+
+TEST(ExtrasSwitch, OnlyYesInAnyCaseTurnsTheExtrasOn) {
+    const struct {
+        std::string line; // of [Morvane]
+        bool on;
+    } cases[] = {
+        {"Extras=YES", true},   {"Extras=yes", true},    {"EXTRAS = Yes ", true},   {"Extras=\"YES\"", true},
+        {"Extras=NO", false},   {"Extras=", false},      {"Extras=1", false},       {"Extras=TRUE", false},
+        {"Extras=YES!", false}, {"Extras=Y ES", false},  {"; Extras=YES", false},   {"", false},
+    };
+    for (const auto& c : cases) {
+        DataFolder data;
+        testing_support::WriteTextFile(data.ProgramFolder() + "/morvaneWWW.ini",
+                                       "[Morvane]\r\nLocation=D:\\ftp\r\n" + c.line + "\r\n");
+        data.WriteAccounts("[USER=bob]\r\n");
+        const std::string menu = data.Get("").out;
+        EXPECT_EQ(Holds(menu, "History of changes"), c.on) << c.line << "\n" << menu;
+        if (!c.on) {
+            EXPECT_TRUE(Holds(menu, "Edit a user:<BR>\r\n<a href")) << c.line;
+        }
+    }
+}
+
+TEST(ExtrasSwitch, WithoutItTheExtrasQueriesAndPostsDoNothingNew) {
+    DataFolder data;
+    const std::string before = "[USER=bob]\r\nGroup=staff\r\n[USER=carol]\r\nGroup=c\r\n";
+    data.WriteAccounts(before);
+    // A query the plain program does not know gets no answer at all.
+    for (const std::string query : {"view=history", "find=bo", "find=bo&page=2", "delete=bob", "view=add&like=bob",
+                                     "page=2"})
+        EXPECT_EQ(data.Get(query).out, "") << query;
+    // The plain add form, not the extras' one.
+    EXPECT_TRUE(Holds(data.Get("view=add").out, "<PRE>")) << data.Get("view=add").out;
+
+    // A post of the extras' delete form is a plain update of the name it carries.
+    const auto deleted = data.Post("Action=delete&UserName=carol&Version=0123456789abcdef&ShownGroup=c");
+    EXPECT_TRUE(Holds(deleted.out, "<h1>Add/Update is complete</h1>")) << deleted.out;
+    const std::string after = data.Accounts();
+    EXPECT_TRUE(Holds(after, "[USER=carol]\r\nGroup=\r\n")) << after;
+    EXPECT_TRUE(after.starts_with("[USER=bob]\r\nGroup=staff\r\n")) << after;
+    // And nothing of the extras is kept.
+    EXPECT_FALSE(testing_support::FileExists(extras_testing::AuditLogPath(data)));
+    EXPECT_EQ(extras_testing::Backups(data), std::vector<std::string>{});
+}
+
+TEST(ExtrasMenu, CountsAndSortsTheAccountsWithoutRegardToCaseAndEscapesThem) {
+    DataFolder data;
+    data.EnableExtras();
+    data.WriteAccounts("; head\r\n"
+                       "[USER=bob]\r\n"
+                       "[Other]\r\n"          // no account
+                       "[USER=Alice]\r\n"
+                       "[user=dave]\r\n"      // an account to every read and write
+                       "[USER=a&b <x>]\r\n"
+                       "[USER=BOB]\r\n"       // the same account as bob: written nowhere, not listed
+                       "[USER=]\r\n"          // no name a link could carry
+                       "[USER=alice2]\r\n"
+                       "[ USER=Carol ] ;x\r\n");
+    EXPECT_EQ(data.Get("").out,
+              MenuTop("", "<P>6 accounts.</P>") + Crlf(
+                  "Edit a user:<BR>\n" +
+                  Link("edit=a%26b+%3Cx%3E", "a&amp;b &lt;x&gt;") + "<BR>\n" +
+                  Link("edit=Alice", "Alice") + "<BR>\n" +
+                  Link("edit=alice2", "alice2") + "<BR>\n" +
+                  Link("edit=bob", "bob") + "<BR>\n" +
+                  Link("edit=Carol", "Carol") + "<BR>\n" +
+                  Link("edit=dave", "dave") + "<BR>\n") +
+                  kMenuEnd);
+    EXPECT_EQ(data.Get("view=all").out, data.Get("").out);
+}
+
+TEST(ExtrasMenu, FindListsTheNamesHoldingTheTextWithoutRegardToCase) {
+    DataFolder data;
+    data.EnableExtras();
+    data.WriteAccounts("[USER=Alice]\r\n[USER=sally]\r\n[USER=bob]\r\n[USER=M\xfcller]\r\n[USER=x<\"y\">]\r\n");
+    const struct {
+        std::string query;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"find=AL", {"Alice", "sally"}},
+        {"find=al&page=1", {"Alice", "sally"}},
+        {"find=lice", {"Alice"}},
+        {"find=%FC", {"M\xfcller"}},
+        {"find=%DC", {}}, // only the ASCII letters fold
+        {"find=%3C%22", {"x&lt;&quot;y&quot;&gt;"}},
+        {"find=zzz", {}},
+        {"find=", {"Alice", "bob", "M\xfcller", "sally", "x&lt;&quot;y&quot;&gt;"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ListedNames(data.Get(c.query).out), c.names) << c.query;
+    const std::string page = data.Get("find=%3C%22").out;
+    EXPECT_TRUE(page.starts_with(MenuTop("&lt;&quot;", "<P>1 of 5 accounts have &quot;&lt;&quot;&quot; in their name.</P>")))
+        << page;
+    EXPECT_TRUE(Holds(data.Get("find=zzz").out, "<P>0 of 5 accounts have &quot;zzz&quot; in their name.</P>\r\n<HR>"));
+}
+
+TEST(ExtrasMenu, ShowsFiveHundredAPageWithLinksToThePreviousAndNext) {
+    DataFolder data;
+    data.EnableExtras();
+    std::vector<std::string> names;
+    for (int n = 1; n <= 1203; ++n) names.push_back((n % 2 ? "User" : "user") + std::to_string(10000 + n));
+    std::vector<std::string> shuffled = names;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    std::string file;
+    for (const std::string& name : shuffled) file += "[USER=" + name + "]\r\n";
+    data.WriteAccounts(file + "[USER=other]\r\n");
+    const auto slice = [&](size_t from, size_t to) {
+        return std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(from),
+                                        names.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+
+    const struct {
+        std::string query;
+        size_t from, to;
+        std::string links; // "" when the page has none
+    } cases[] = {
+        {"find=user", 0, 500, "<P>" + Link("find=user&amp;page=2", "Next 500") + "</P>"},
+        {"find=USER&page=2", 500, 1000,
+         "<P>" + Link("find=USER&amp;page=1", "Previous 500") + " - " + Link("find=USER&amp;page=3", "Next 500") + "</P>"},
+        {"find=user&page=3", 1000, 1203, "<P>" + Link("find=user&amp;page=2", "Previous 500") + "</P>"},
+        {"find=user&page=99", 1000, 1203, "<P>" + Link("find=user&amp;page=2", "Previous 500") + "</P>"},
+        {"find=user&page=0", 0, 500, "<P>" + Link("find=user&amp;page=2", "Next 500") + "</P>"},
+        {"find=user&page=two", 0, 500, "<P>" + Link("find=user&amp;page=2", "Next 500") + "</P>"},
+        {"find=user&page=-1", 0, 500, "<P>" + Link("find=user&amp;page=2", "Next 500") + "</P>"},
+        {"find=user&page=99999999999999999999", 0, 500, "<P>" + Link("find=user&amp;page=2", "Next 500") + "</P>"},
+        {"find=user1010", 99, 109, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string page = data.Get(c.query).out;
+        EXPECT_EQ(ListedNames(page), slice(c.from, c.to)) << c.query;
+        if (c.to - c.from == 500 || c.from >= 500) {
+            EXPECT_TRUE(Holds(page, std::string("Accounts ") + std::to_string(c.from + 1) + " to " + std::to_string(c.to) + " of 1203:<BR>"))
+                << c.query;
+        }
+        EXPECT_TRUE(c.links.empty() ? !Holds(page, " 500</a>") : Holds(page, c.links + "\r\n" + kMenuEnd)) << c.query << page;
+    }
+    const std::string all = data.Get("page=3").out;
+    EXPECT_TRUE(Holds(all, "<P>1204 accounts.</P>")) << all;
+    EXPECT_EQ(ListedNames(all).back(), "User11203");
+    EXPECT_TRUE(Holds(all, Link("page=2", "Previous 500"))) << all;
+}
+
+TEST(ExtrasForms, TheEditFormShowsTheStoredValuesWithChoicesDefaultsAndHelp) {
+    DataFolder data;
+    data.EnableExtras();
+    data.WriteAccounts("[USER=other]\r\nGroup=wrong\r\n"
+                       "[user=Bob Smith]\r\n"
+                       "Password=$y$secret\r\n"
+                       "HideHidden=yes\r\n"       // neither YES nor NO: offered as it is
+                       "RelPaths=\r\n"            // empty: the default
+                       "Group = a&b <\"c\">\r\n"
+                       "HomeDir=" + std::string(300, 'h') + "\r\n");
+    const std::string page = data.Get("edit=bob+smith").out;
+    ASSERT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Edit User"))) << page;
+    for (const std::string& fragment : std::vector<std::string>{
+             "<INPUT TYPE=\"hidden\" NAME=\"Action\" VALUE=\"edit\">",
+             "<INPUT TYPE=\"hidden\" NAME=\"UserName\" VALUE=\"Bob Smith\">", // the name as the file spells it
+             "<INPUT TYPE=\"hidden\" NAME=\"ShownGroup\" VALUE=\"a&amp;b &lt;&quot;c&quot;&gt;\">",
+             "<INPUT TYPE=\"hidden\" NAME=\"ShownEnable\" VALUE=\"\">",
+             "<TR><TD>UserName:</TD><TD><B>Bob Smith</B></TD>",
+             "<TR><TD>Password:</TD><TD><INPUT TYPE=\"password\" NAME=\"Password\" SIZE=\"50\" MAXLENGTH=\"255\" "
+             "AUTOCOMPLETE=\"new-password\"></TD>",
+             "<INPUT TYPE=\"password\" NAME=\"PasswordAgain\"",
+             "Leave both blank to keep the current password.",
+             "<SELECT NAME=\"Enable\"><OPTION VALUE=\"YES\" SELECTED>YES</OPTION><OPTION VALUE=\"NO\">NO</OPTION></SELECT>",
+             "<SELECT NAME=\"HideHidden\"><OPTION VALUE=\"YES\">YES</OPTION><OPTION VALUE=\"NO\">NO</OPTION>"
+             "<OPTION VALUE=\"yes\" SELECTED>yes</OPTION></SELECT>",
+             "<SELECT NAME=\"RelPaths\"><OPTION VALUE=\"YES\">YES</OPTION><OPTION VALUE=\"NO\" SELECTED>NO</OPTION></SELECT>",
+             "<INPUT TYPE=\"text\" NAME=\"Group\" SIZE=\"50\" MAXLENGTH=\"255\" VALUE=\"a&amp;b &lt;&quot;c&quot;&gt;\">",
+             "VALUE=\"" + std::string(300, 'h') + "\">",
+             "<TD>YES lets the account log in; NO locks it out without deleting it.</TD>",
+             "<INPUT TYPE=\"SUBMIT\" VALUE=\"Save Changes\">",
+             "<P>" + Link("delete=Bob+Smith", "Delete this account") + " - " +
+                 Link("view=add&amp;like=Bob+Smith", "New account like this one") + "</P>",
+         })
+        EXPECT_TRUE(Holds(page, Crlf(fragment))) << fragment << "\n" << page;
+    EXPECT_FALSE(Holds(page, "$y$secret")) << "no hash on the page";
+    EXPECT_TRUE(page.ends_with(kMenuEnd));
+    const PostedForm form(page);
+    EXPECT_EQ(form["Version"].size(), 16u);
+    EXPECT_EQ(form["Version"].find_first_not_of("0123456789abcdef"), std::string::npos) << form["Version"];
+}
+
+TEST(ExtrasForms, TheAddFormIsEmptyOrFilledFromTheAccountItIsLike) {
+    DataFolder data;
+    data.EnableExtras();
+    data.WriteAccounts("[USER=bob]\r\nPassword=$y$secret\r\nEnable=NO\r\nGroup=staff\r\nAccess1=D:\\pub,RL\r\n");
+    const PostedForm empty = FormAt(data, "view=add");
+    EXPECT_EQ(empty["Action"], "add");
+    EXPECT_EQ(empty["UserName"], "");
+    EXPECT_EQ(empty["Enable"], "YES");
+    EXPECT_EQ(empty["HideHidden"], "NO");
+    EXPECT_EQ(empty["Group"], "");
+    EXPECT_FALSE(empty.Has("Version"));
+    EXPECT_TRUE(Holds(data.Get("view=add").out, "Leave both blank for an account without a password."));
+
+    const std::string page = data.Get("view=add&like=BOB").out;
+    EXPECT_TRUE(Holds(page, "A new account like <B>bob</B>: its values are filled in")) << page;
+    const PostedForm like(page);
+    EXPECT_EQ(like["Action"], "add");
+    EXPECT_EQ(like["UserName"], "");
+    EXPECT_EQ(like["Password"], "");
+    EXPECT_EQ(like["Enable"], "NO");
+    EXPECT_EQ(like["Group"], "staff");
+    EXPECT_EQ(like["Access1"], "D:\\pub,RL");
+    EXPECT_FALSE(Holds(page, "$y$secret"));
+}
+
+TEST(ExtrasPages, TheDeletionPageNamesTheAccountAndOnlyItsPostDeletes) {
+    DataFolder data;
+    data.EnableExtras();
+    const std::string before = "[USER=a&b]\r\nPassword=$y$secret\r\nGroup=<g>\r\n";
+    data.WriteAccounts(before);
+    const std::string page = data.Get("delete=a%26b").out;
+    EXPECT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Delete User"))) << page;
+    EXPECT_TRUE(Holds(page, "<P>Delete the account <B>a&amp;b</B>?")) << page;
+    EXPECT_TRUE(Holds(page, "<TR><TD>Group:</TD><TD>&lt;g&gt;</TD></TR>")) << page;
+    EXPECT_TRUE(Holds(page, Link("edit=a%26b", "Keep it: back to its form"))) << page;
+    EXPECT_FALSE(Holds(page, "$y$secret"));
+    const PostedForm form(page);
+    EXPECT_EQ(form["Action"], "delete");
+    EXPECT_EQ(form["UserName"], "a&b");
+    EXPECT_EQ(data.Accounts(), before) << "showing the page deletes nothing";
+}
+
+TEST(ExtrasPages, ANameThatNamesNoAccountOrOneWithBlankEndsGetsAClearPage) {
+    DataFolder data;
+    data.EnableExtras();
+    const std::string before = "[USER=bob]\r\n[USER= spaced]\r\n";
+    data.WriteAccounts(before);
+    const std::string missing = PageHeader("Morvane WWW") + Crlf(
+        "<center><h1>Morvane WWW</h1></center><HR>\n"
+        "<P>Sorry, there is no account named <B>no&lt;body&gt;</B>.</P>\n") + kMenuEnd;
+    for (const std::string query : {"edit=no%3Cbody%3E", "delete=no%3Cbody%3E", "view=add&like=no%3Cbody%3E"})
+        EXPECT_EQ(data.Get(query).out, missing) << query;
+    for (const std::string query : {"edit=+spaced", "delete=+spaced", "edit=bob+"})
+        EXPECT_TRUE(Holds(data.Get(query).out, "cannot be changed here")) << query;
+    EXPECT_EQ(data.Accounts(), before);
+}
+
+TEST(ExtrasPages, EveryPageOfTheExtrasEndsWithALinkToTheMenu) {
+    DataFolder data;
+    data.EnableExtras();
+    data.WriteAccounts("[USER=bob]\r\n");
+    for (const std::string query : {"", "find=b", "view=add", "view=add&like=bob", "edit=bob", "delete=bob",
+                                     "view=history", "edit=nobody", "anything=else"})
+        EXPECT_TRUE(data.Get(query).out.ends_with(kMenuEnd)) << query;
+}
+
+} // namespace

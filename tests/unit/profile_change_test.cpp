@@ -1,0 +1,201 @@
+// Section deletion and changes decided under a file's write lock: what they
+// remove and keep byte for byte, what they refuse, and that a change whose
+// last step before the replacement fails leaves the file as it was.
+#include "platform/errors.h"
+#include "platform/profile.h"
+#include "platform/profile_document.h"
+#include "platform/linux/profile_store_testing.h"
+#include "platform/profile_testing.h"
+#include "profile_fixture.h"
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+class ProfileChange : public ProfileFileTest {
+protected:
+    ino_t Inode() const {
+        struct stat info {};
+        return ::stat(Disk().c_str(), &info) == 0 ? info.st_ino : 0;
+    }
+};
+
+TEST_F(ProfileChange, DeletionRemovesTheHeaderAndEveryLineUpToTheNextHeader) {
+    const struct {
+        const char* what;
+        std::string before;
+        std::string section;
+        std::string after;
+    } cases[] = {
+        {"a middle section", "[a]\r\nk=1\r\n[b]\r\nk=2\r\n; note\r\n\r\n[c]\r\nk=3\r\n", "b", "[a]\r\nk=1\r\n[c]\r\nk=3\r\n"},
+        {"the first section, the part above it kept", "; head\r\nx=1\r\n\r\n[a]\r\nk=1\r\n[b]\r\n", "a",
+         "; head\r\nx=1\r\n\r\n[b]\r\n"},
+        {"the last section", "[a]\r\nk=1\r\n[b]\r\nk=2\r\n", "b", "[a]\r\nk=1\r\n"},
+        {"the last section, no final line break", "[a]\r\nk=1\r\n[b]\r\nk=2", "b", "[a]\r\nk=1\r\n"},
+        {"the only section", "[a]\r\nk=1\r\n", "a", ""},
+        {"after the byte-order mark", "\xEF\xBB\xBF[a]\r\nk=1\r\n[b]\r\n", "a", "\xEF\xBB\xBF[b]\r\n"},
+        {"names stripped, case of A-Z ignored", "[a]\r\n[ USER=Bob ] ;x\r\nk=1\r\n[c]\r\n", " user=bob\t",
+         "[a]\r\n[c]\r\n"},
+        {"a header's own spacing and text after it", "[a]\r\n  [b]x\r\nk=1\r\n\t[c]\r\n", "b", "[a]\r\n\t[c]\r\n"},
+        {"LF file", "[a]\nk=1\n[b]\nk=2\n[c]\n", "b", "[a]\nk=1\n[c]\n"},
+        {"CR file", "[a]\rk=1\r[b]\rk=2\r[c]\r", "b", "[a]\rk=1\r[c]\r"},
+        {"mixed line ends stay as they were", "[a]\r\nk=1\n[b]\rk=2\r\n[c]\n", "b", "[a]\r\nk=1\n[c]\n"},
+        {"lines that only look like headers go with it", "[a]\r\n[b]\r\n[not a header\r\nk]=1\r\n[c]\r\n", "b",
+         "[a]\r\n[c]\r\n"},
+        {"a NUL in a line of it", "[a]\r\n[b]\r\nk=1\0[x]\r\n[c]\r\n"s, "b", "[a]\r\n[c]\r\n"},
+        // Of two sections of one name the first goes: every read and write addresses it.
+        {"the first of two of one name", "[b]\r\nk=1\r\n[a]\r\n[B]\r\nk=2\r\n", "b", "[a]\r\n[B]\r\nk=2\r\n"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::string name = std::string("case") + std::to_string(++number) + ".ini";
+        Put(Disk(name), c.before);
+        EXPECT_TRUE(platform::DeleteProfileSection(c.section, "c:\\ftp\\" + name)) << c.what;
+        EXPECT_EQ(Get(Disk(name)), c.after) << c.what;
+    }
+}
+
+TEST_F(ProfileChange, TheSectionOfTheSameNameAfterTheDeletedOneIsTheOneReadAndDeletedNext) {
+    Put(Disk(), "[USER=bob]\r\nGroup=1\r\n[USER=x]\r\n[user=BOB]\r\nGroup=2\r\n");
+    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=bob", "Group", "", 128, kFile), "1");
+    EXPECT_TRUE(platform::DeleteProfileSection("USER=bob", kFile));
+    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=bob", "Group", "", 128, kFile), "2");
+    EXPECT_TRUE(platform::DeleteProfileSection("USER=bob", kFile));
+    EXPECT_EQ(Get(Disk()), "[USER=x]\r\n");
+    EXPECT_FALSE(platform::DeleteProfileSection("USER=bob", kFile));
+}
+
+TEST_F(ProfileChange, NothingToDeleteLeavesTheFileUntouchedAndMakesNone) {
+    const std::string before = "a=1\r\n[s]\r\nk=1\r\n";
+    Put(Disk(), before);
+    const ino_t inode = Inode();
+    for (const std::string section : {"t", "", "  ", "s2", "S2"})
+        EXPECT_FALSE(platform::DeleteProfileSection(section, kFile)) << "[" << section << "]";
+    EXPECT_EQ(Get(Disk()), before);
+    EXPECT_EQ(Inode(), inode) << "not even rewritten";
+    EXPECT_FALSE(platform::DeleteProfileSection("s", "c:\\ftp\\missing.ini"));
+    EXPECT_FALSE(std::filesystem::exists(Disk("missing.ini")));
+}
+
+TEST_F(ProfileChange, ANameThatCouldNotBeAHeaderIsRefused) {
+    const std::string before = "[s]\r\nk=1\r\n";
+    Put(Disk(), before);
+    for (const std::string& section : {"s]"s, "s\r\n[t"s, "s\0"s, "a]b"s})
+        EXPECT_EQ(FailureOf([&] { platform::DeleteProfileSection(section, kFile); }).number, platform::ERR_INVALID_ARGUMENT)
+            << section;
+    EXPECT_EQ(Get(Disk()), before);
+}
+
+TEST_F(ProfileChange, AChangeIsPlannedFromTheFileAsItIsUnderTheLock) {
+    Put(Disk(), "[s]\r\nk=1\r\n");
+    // A read caches the file; a change must not plan from that copy.
+    EXPECT_EQ(platform::GetPrivateProfileStringA("s", "k", "", 128, kFile), "1");
+    Put(Disk(), "[s]\r\nk=2\r\n");
+    std::string seen;
+    int hooks = 0;
+    const bool written = platform::EditProfile(
+        kFile,
+        [&](const platform::ini::Document* current) -> std::optional<platform::ProfileEdit> {
+            const platform::ini::Section* section = current->FindSection("s");
+            seen = std::string(platform::ini::SectionText(*current, *section));
+            return platform::ProfileEdit{"s", {{"k", "3"}}, false};
+        },
+        [&](const platform::ini::Document* current) {
+            ++hooks;
+            EXPECT_EQ(current->Bytes(), "[s]\r\nk=2\r\n");
+            EXPECT_EQ(Get(Disk()), "[s]\r\nk=2\r\n") << "the file is still the old one";
+        });
+    EXPECT_TRUE(written);
+    EXPECT_EQ(seen, "[s]\r\nk=2\r\n");
+    EXPECT_EQ(hooks, 1);
+    EXPECT_EQ(Get(Disk()), "[s]\r\nk=3\r\n");
+}
+
+TEST_F(ProfileChange, NoChangeOrAChangeThatChangesNothingCallsNoHookAndWritesNothing) {
+    Put(Disk(), "[s]\r\nk=1\r\n");
+    const ino_t inode = Inode();
+    int hooks = 0;
+    const auto hook = [&](const platform::ini::Document*) { ++hooks; };
+    EXPECT_FALSE(platform::EditProfile(kFile, [](const platform::ini::Document*) { return std::nullopt; }, hook));
+    EXPECT_FALSE(platform::EditProfile(
+        kFile, [](const platform::ini::Document*) { return platform::ProfileEdit{"s", {{"k", "1"}}, false}; }, hook));
+    EXPECT_FALSE(platform::EditProfile(
+        kFile, [](const platform::ini::Document*) { return platform::ProfileEdit{"t", {}, true}; }, hook));
+    EXPECT_EQ(hooks, 0);
+    EXPECT_EQ(Inode(), inode);
+    // A missing file is planned from as none, and made.
+    bool sawNone = false;
+    EXPECT_TRUE(platform::EditProfile(
+        "c:\\ftp\\new.ini",
+        [&](const platform::ini::Document* current) {
+            sawNone = current == nullptr;
+            return platform::ProfileEdit{"s", {{"k", "v"}}, false};
+        },
+        [&](const platform::ini::Document* current) { EXPECT_EQ(current, nullptr); }));
+    EXPECT_TRUE(sawNone);
+    EXPECT_EQ(Get(Disk("new.ini")), "[s]\r\nk=v\r\n");
+}
+
+TEST_F(ProfileChange, AFailureBeforeTheReplacementLeavesTheFileAsItWasAndNoTemporaryFile) {
+    const std::string before = "[s]\r\nk=1\r\n[t]\r\n";
+    Put(Disk(), before);
+    const auto deleteT = [](const platform::ini::Document*) { return platform::ProfileEdit{"t", {}, true}; };
+    // The caller's own last step fails (a log that cannot be written, say).
+    EXPECT_EQ(FailureOf([&] {
+                  platform::EditProfile(kFile, deleteT, [](const platform::ini::Document*) {
+                      throw platform::Failure(platform::ERR_DISK_FULL, "no room for the record");
+                  });
+              }).description,
+              "no room for the record");
+    EXPECT_EQ(Get(Disk()), before);
+    EXPECT_EQ(FolderListing(), "morvane.ini\nmorvane.ini.lock\n");
+    // The planner refuses.
+    EXPECT_EQ(FailureOf([&] {
+                  platform::EditProfile(kFile, [](const platform::ini::Document*) -> std::optional<platform::ProfileEdit> {
+                      throw platform::Failure(platform::ERR_PERMISSION_DENIED);
+                  });
+              }).number,
+              platform::ERR_PERMISSION_DENIED);
+    // The file system fails at each step of a deletion.
+    using platform::profile_testing::WriteStep;
+    for (const WriteStep step : {WriteStep::CreateTemporary, WriteStep::Write, WriteStep::Sync, WriteStep::Rename}) {
+        platform::profile_testing::FailNextWriteAt(step, ENOSPC);
+        EXPECT_EQ(FailureOf([&] { platform::DeleteProfileSection("t", kFile); }).number, platform::ERR_DISK_FULL);
+        EXPECT_EQ(Get(Disk()), before);
+        EXPECT_EQ(FolderListing(), "morvane.ini\nmorvane.ini.lock\n");
+    }
+    EXPECT_TRUE(platform::DeleteProfileSection("t", kFile));
+    EXPECT_EQ(Get(Disk()), "[s]\r\nk=1\r\n");
+}
+
+TEST_F(ProfileChange, ASectionIsCopiedAsItsBytesAndSectionsAreNamedOnceInFileOrder) {
+    Put(Disk(), "top=1\r\n[b]\r\nk=1\r\n\r\n[ A ] ;x\r\nk=2\n[B]\r\n[c]");
+    const std::optional<platform::ProfileSectionCopy> copy = platform::GetProfileSection("a", kFile);
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->name, "A");
+    EXPECT_EQ(copy->text, "[ A ] ;x\r\nk=2\n");
+    EXPECT_EQ(platform::GetProfileSection("b", kFile)->text, "[b]\r\nk=1\r\n\r\n");
+    EXPECT_EQ(platform::GetProfileSection("c", kFile)->text, "[c]");
+    EXPECT_FALSE(platform::GetProfileSection("d", kFile).has_value());
+    EXPECT_FALSE(platform::GetProfileSection("", kFile).has_value());
+    EXPECT_FALSE(platform::GetProfileSection("a", "c:\\ftp\\missing.ini").has_value());
+
+    // Read in blocks, and from the copy a read has parsed.
+    for (const bool parsed : {false, true}) {
+        if (parsed) platform::GetPrivateProfileStringA("a", "k", "", 128, kFile);
+        else platform::profile_testing::ForgetCache();
+        const platform::ini::SectionNames names = platform::GetProfileSectionNames(kFile);
+        ASSERT_EQ(names.Size(), 3u) << parsed;
+        EXPECT_EQ(names[0], "b");
+        EXPECT_EQ(names[1], "A");
+        EXPECT_EQ(names[2], "c");
+    }
+    EXPECT_EQ(FailureOf([] { platform::GetProfileSectionNames("c:\\ftp\\missing.ini"); }).number, platform::ERR_FILE_NOT_FOUND);
+}
+
+} // namespace
