@@ -1,0 +1,305 @@
+#include "platform/profile_store.h"
+
+#include "platform/windows/locking.h"
+#include "platform/windows/win32.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace platform::profile_store {
+
+using win32::UniqueHandle;
+
+// What tells one version of a file from another: its volume and file index,
+// with its size and time of last write. The version is kept open (shared
+// every way, so that it hinders no replacement), so that the index cannot
+// be handed to another file meanwhile.
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    DWORD sizeHigh = 0;
+    DWORD sizeLow = 0;
+    DWORD writtenHigh = 0;
+    DWORD writtenLow = 0;
+
+    explicit FileIdentity(const BY_HANDLE_FILE_INFORMATION& info)
+        : volume(info.dwVolumeSerialNumber), indexHigh(info.nFileIndexHigh), indexLow(info.nFileIndexLow),
+          sizeHigh(info.nFileSizeHigh), sizeLow(info.nFileSizeLow), writtenHigh(info.ftLastWriteTime.dwHighDateTime),
+          writtenLow(info.ftLastWriteTime.dwLowDateTime) {}
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct Version::Detail {
+    FileIdentity identity;
+    UniqueHandle pin;
+};
+
+Version::Version(std::unique_ptr<Detail> detail) : detail_(std::move(detail)) {}
+Version::Version(Version&&) noexcept = default;
+Version& Version::operator=(Version&&) noexcept = default;
+Version::~Version() = default;
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// How long a replacement waits for another program (the FTP server, a virus
+// scanner) to let go of the file, and how often it looks.
+constexpr DWORD kInUseWaitMilliseconds = 3000;
+constexpr DWORD kInUseStepMilliseconds = 50;
+
+struct OpenedFile {
+    UniqueHandle handle;
+    BY_HANDLE_FILE_INFORMATION info;
+};
+
+uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    return (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+// The ordinary file `name` opened for reading; nullopt when there is none.
+std::optional<OpenedFile> OpenForReading(const std::string& name) {
+    const std::wstring native = win32::Wide(name);
+    UniqueHandle handle(::CreateFileW(native.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!handle.Valid()) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
+        if (win32::IsFolder(native)) Raise(ERR_PATH_FILE_ACCESS);
+        win32::RaiseError(error);
+    }
+    // A pipe or a device in the file's place: nothing waits for a writer.
+    if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) Raise(ERR_PATH_FILE_ACCESS);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle.Get(), &info)) win32::RaiseLastError();
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) Raise(ERR_PATH_FILE_ACCESS);
+    return OpenedFile{std::move(handle), info};
+}
+
+std::string ReadAll(HANDLE handle, uint64_t sizeHint) {
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(sizeHint) + 1);
+    size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        const size_t room = bytes.size() - filled;
+        DWORD got = 0;
+        if (!::ReadFile(handle, bytes.data() + filled, room > (1u << 30) ? (1u << 30) : static_cast<DWORD>(room), &got,
+                        nullptr)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) break;
+            win32::RaiseLastError(ERR_DEVICE_IO);
+        }
+        if (got == 0) break;
+        filled += got;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+// An open file read from start to end in the blocks its reader asks for.
+class FileBlocks final : public ini::ByteSource {
+public:
+    explicit FileBlocks(UniqueHandle handle) : handle_(std::move(handle)) {}
+    size_t Read(char* buffer, size_t capacity) override {
+        DWORD got = 0;
+        if (!::ReadFile(handle_.Get(), buffer, capacity > (1u << 30) ? (1u << 30) : static_cast<DWORD>(capacity), &got,
+                        nullptr)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+            win32::RaiseLastError(ERR_DEVICE_IO);
+        }
+        return got;
+    }
+
+private:
+    UniqueHandle handle_;
+};
+
+std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.rfind(L'\\') + 1); }
+
+std::wstring InFolder(const std::wstring& folder, const std::wstring& name) {
+    return folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
+}
+
+// True when `name` is that of a temporary file made for `fileName` by
+// TemporaryFile: "<fileName>.<pid>.<n>.tmp".
+bool IsTemporaryName(std::wstring_view name, std::wstring_view fileName) {
+    constexpr std::wstring_view kSuffix = L".tmp";
+    if (name.size() <= fileName.size() + kSuffix.size()) return false;
+    if (::CompareStringOrdinal(name.data(), static_cast<int>(fileName.size()), fileName.data(),
+                               static_cast<int>(fileName.size()), TRUE) != CSTR_EQUAL)
+        return false;
+    if (!name.ends_with(kSuffix)) return false;
+    std::wstring_view middle = name.substr(fileName.size(), name.size() - fileName.size() - kSuffix.size());
+    for (int part = 0; part < 2; ++part) {
+        if (!middle.starts_with(L'.')) return false;
+        middle.remove_prefix(1);
+        const size_t digits = std::min(middle.find_first_not_of(L"0123456789"), middle.size());
+        if (digits == 0) return false;
+        middle.remove_prefix(digits);
+    }
+    return middle.empty();
+}
+
+// The names in `folder` that match `pattern` (a file name with wildcards).
+std::vector<std::wstring> NamesMatching(const std::wstring& folder, const std::wstring& pattern) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(InFolder(folder, pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.emplace_back(found.cFileName);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+// Removes the temporary files a writer stopped before its replacement left
+// beside `target`. Only the holder of the file's lock makes one, so under the
+// lock every one found belongs to a writer that is gone. Best effort.
+void RemoveLeftTemporaries(const std::wstring& target) {
+    const std::wstring folder = win32::FolderOf(target);
+    const std::wstring fileName = FileNameOf(target);
+    for (const std::wstring& name : NamesMatching(folder, fileName + L".*.tmp"))
+        if (IsTemporaryName(name, fileName)) (void)::DeleteFileW(InFolder(folder, name).c_str());
+}
+
+// The new content beside the target, removed unless it took the target's place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::wstring& target) {
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::wstring name = target + L'.' + std::to_wstring(::GetCurrentProcessId()) + L'.' +
+                                std::to_wstring(++counter) + L".tmp";
+            // A new file gets the rights its folder passes down; a replacement keeps the old file's.
+            handle_ = UniqueHandle(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (handle_.Valid()) {
+                name_ = std::move(name);
+                return;
+            }
+            if (::GetLastError() != ERROR_FILE_EXISTS) win32::RaiseLastError();
+        }
+        Raise(ERR_FILE_EXISTS);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        handle_.Reset();
+        if (!name_.empty()) (void)::DeleteFileW(name_.c_str());
+    }
+    HANDLE Get() const { return handle_.Get(); }
+    const std::wstring& Name() const { return name_; }
+    void Close() {
+        if (!::CloseHandle(handle_.Release())) win32::RaiseLastError(ERR_DEVICE_IO);
+    }
+    void Renamed() { name_.clear(); }
+
+private:
+    UniqueHandle handle_;
+    std::wstring name_;
+};
+
+// Another program holds the file open without sharing it for delete: wait.
+bool InUse(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// Puts `temporary` in the place of `target` in one step: ReplaceFileW where
+// there is a file to replace (its security descriptor and attributes stay),
+// else a rename. Answers 0 or the system's error code.
+DWORD ReplaceOnce(const std::wstring& target, const std::wstring& temporary) {
+    if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        const std::wstring folder = win32::FolderOf(target);
+        const std::vector<std::wstring> before = NamesMatching(folder, L"*");
+        if (::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                           nullptr))
+            return 0;
+        const DWORD error = ::GetLastError();
+        // A failed replacement can leave a file of its own making beside the
+        // target, empty: what appeared meanwhile and is empty goes.
+        for (const std::wstring& name : NamesMatching(folder, L"*")) {
+            if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+            const std::wstring path = InFolder(folder, name);
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            if (path != temporary && ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+                data.nFileSizeHigh == 0 && data.nFileSizeLow == 0)
+                (void)::DeleteFileW(path.c_str());
+        }
+        if (error != ERROR_FILE_NOT_FOUND) return error;
+        // The target went meanwhile: a rename does.
+    }
+    if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    return ::GetLastError();
+}
+
+} // namespace
+
+std::string Locate(std::string_view file) {
+    std::wstring native = win32::NativePath(file);
+    if (!win32::IsFolder(win32::FolderOf(native))) Raise(ERR_PATH_NOT_FOUND);
+    return win32::Narrow(native);
+}
+
+// Links to files are rare on Windows and the system follows them on its own.
+std::string LocateForWriting(std::string_view file) { return Locate(file); }
+
+std::optional<Snapshot> Read(const std::string& name) {
+    std::optional<OpenedFile> file = OpenForReading(name);
+    if (!file) return std::nullopt;
+    std::string bytes = ReadAll(file->handle.Get(), SizeOf(file->info));
+    return Snapshot{std::move(bytes), Version(std::unique_ptr<Version::Detail>(
+                                          new Version::Detail{FileIdentity(file->info), std::move(file->handle)}))};
+}
+
+std::optional<BlockReader> ReadInBlocks(const std::string& name) {
+    std::optional<OpenedFile> file = OpenForReading(name);
+    if (!file) return std::nullopt;
+    const uint64_t size = SizeOf(file->info);
+    return BlockReader{std::make_unique<FileBlocks>(std::move(file->handle)), size};
+}
+
+Freshness Check(const std::string& name, const Version& version) {
+    // Opened for its attributes alone: no reader or writer is hindered.
+    const UniqueHandle handle(::CreateFileW(win32::Wide(name).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.Valid()) return Freshness::Missing;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle.Get(), &info)) return Freshness::Changed;
+    return version.Get().identity == FileIdentity(info) ? Freshness::Current : Freshness::Changed;
+}
+
+struct Replacement::Lock {
+    UniqueHandle handle;
+};
+
+Replacement::Replacement(const std::string& name)
+    : lock_(new Lock{win32::LockExclusively(win32::Wide(name + ".lock"))}), name_(name) {
+    RemoveLeftTemporaries(win32::Wide(name_));
+}
+
+Replacement::~Replacement() = default;
+
+void Replacement::Commit(const Version* /*old*/, std::span<const std::string_view> pieces,
+                         const std::function<void()>& beforeReplace) {
+    const std::wstring target = win32::Wide(name_);
+    TemporaryFile temporary(target);
+    for (const std::string_view piece : pieces)
+        if (!win32::WriteFully(temporary.Get(), piece.data(), piece.size())) win32::RaiseLastError(ERR_DEVICE_IO);
+    if (!::FlushFileBuffers(temporary.Get())) win32::RaiseLastError(ERR_DEVICE_IO);
+    temporary.Close();
+    if (beforeReplace) beforeReplace();
+    const ULONGLONG deadline = ::GetTickCount64() + kInUseWaitMilliseconds;
+    for (;;) {
+        const DWORD error = ReplaceOnce(target, temporary.Name());
+        if (error == 0) break;
+        if (!InUse(error) || ::GetTickCount64() >= deadline) win32::RaiseError(error);
+        ::Sleep(kInUseStepMilliseconds);
+    }
+    temporary.Renamed();
+}
+
+} // namespace platform::profile_store
