@@ -16,14 +16,7 @@ scripts/build-windows.sh "$build"
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 
-# The CGI executable joins the Windows build with the platform layer's
-# Windows files; until then the package is made without it.
-if [ -f "$build/MorvaneWWW.exe" ]; then
-  cp "$build/MorvaneWWW.exe" "$staging/MorvaneWWW.exe"
-else
-  echo "Note: $build/MorvaneWWW.exe is not built yet (the Windows build makes only the password program so far);" >&2
-  echo "      the package holds everything else." >&2
-fi
+cp "$build/MorvaneWWW.exe" "$staging/MorvaneWWW.exe"
 cp "$build/tools/makepass.exe" "$staging/makepass.pif"
 for text in deploy/windows/morvaneWWW.ini deploy/windows/INSTALL.txt; do
   sed 's/\r*$/\r/' "$text" >"$staging/${text##*/}"

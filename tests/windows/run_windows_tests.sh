@@ -46,8 +46,8 @@ foreign_dlls() {
   grep -vxF -f <(printf '%s\n' "${system_dlls[@]}") <<<"$dlls" || true
 }
 
-check "the Windows build made makepass.exe and checkpass.exe" \
-  test -f "$windows_build/tools/makepass.exe" -a -f "$windows_build/checkpass.exe"
+check "the Windows build made MorvaneWWW.exe, makepass.exe and checkpass.exe" \
+  test -f "$windows_build/MorvaneWWW.exe" -a -f "$windows_build/tools/makepass.exe" -a -f "$windows_build/checkpass.exe"
 for exe in "${executables[@]}"; do
   foreign=$(foreign_dlls "$exe")
   check "${exe#"$windows_build"/} loads only system DLLs${foreign:+ (not: ${foreign//$'\n'/ })}" test -z "$foreign"
@@ -73,8 +73,7 @@ package=$scratch/package.zip
 if ! WINDOWS_BUILD=$windows_build "$repo/scripts/package-windows.sh" "$package" >"$scratch/package.log" 2>&1; then
   cat "$scratch/package.log"
 fi
-entries=(INSTALL.txt makepass.pif morvaneWWW.ini)
-if [ -f "$windows_build/MorvaneWWW.exe" ]; then entries+=(MorvaneWWW.exe); fi
+entries=(INSTALL.txt MorvaneWWW.exe makepass.pif morvaneWWW.ini)
 check "the package holds the programs, the sample configuration and the guide" \
   test "$(unzip -Z1 "$package" 2>/dev/null | sort)" = "$(printf '%s\n' "${entries[@]}" | sort)"
 check "  its morvaneWWW.ini sets Location and Extras=YES under [Morvane], with CR LF" \
