@@ -16,6 +16,8 @@ windows_build=${WINDOWS_BUILD:-$repo/build/windows}
 source "$here/../support/checks.sh"
 # shellcheck source=tests/windows/wine_lib.sh
 source "$here/wine_lib.sh"
+# shellcheck source=tests/windows/cgi_cases.sh
+source "$here/cgi_cases.sh"
 
 # What the steps cost, for the summary (no check depends on it).
 seconds_between() { awk -v from="$1" -v to="$2" 'BEGIN { printf "%.1f", to - from }'; }
@@ -182,11 +184,18 @@ for hash in "${sha512_hashes[@]}"; do
   done
 done
 
+# --- MorvaneWWW.exe ---------------------------------------------------------------
+cgi_started=$EPOCHREALTIME
+cgi_cases
+cgi_done=$EPOCHREALTIME
+
 check "no Wine process outlives the run" wine_finish
 echo "Windows part: $(seconds_between "$started" "$EPOCHREALTIME") s in all" \
   "(build $(seconds_between "$started" "$built") s," \
   "template prefix $(seconds_between "$built" "$template_made") s," \
-  "a prefix copied and booted $(seconds_between "$prefixed" "$booted") s)"
+  "a prefix copied and booted $(seconds_between "$prefixed" "$booted") s," \
+  "MorvaneWWW.exe cases $(seconds_between "$cgi_started" "$cgi_done") s)"
+echo "MorvaneWWW.exe under Wine: $cgi_start_ms ms a run (the menu, mean of 5, wineserver running)"
 echo "Windows executables: $(for exe in "${executables[@]}"; do printf '%s %s KB  ' "${exe##*/}" $(($(stat -c %s "$exe") / 1024)); done)"
 
 if [ "$failures" -ne 0 ]; then
