@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace testing_support {
@@ -50,6 +51,23 @@ int TempFileWith(const std::string& content) {
 
 int EmptyTempFile() { return TempFileWith(""); }
 
+extern "C" char** environ;
+
+// The launcher that runs each program instead of this process starting it
+// itself: MORVANE_TEST_LAUNCHER, when set, names a program that is given the
+// program and its arguments (tests/windows/wine_launcher.sh runs the Windows
+// build under Wine so). The launcher's own settings, the variables named
+// MORVANE_WINE_*, are passed to it beside the program's environment.
+const char* Launcher() {
+    const char* launcher = std::getenv("MORVANE_TEST_LAUNCHER");
+    return launcher != nullptr && *launcher != '\0' ? launcher : nullptr;
+}
+
+void AddLauncherSettings(std::vector<std::string>& environment) {
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::string_view(*entry).starts_with("MORVANE_WINE_")) environment.emplace_back(*entry);
+}
+
 
 } // namespace
 
@@ -71,6 +89,12 @@ pid_t StartProcess(const std::string& program, const std::vector<std::string>& a
 
     std::vector<std::string> argvStrings{program};
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::string executable = program;
+    if (const char* launcher = Launcher()) {
+        executable = launcher;
+        argvStrings.insert(argvStrings.begin(), launcher);
+        AddLauncherSettings(environment);
+    }
     std::vector<char*> argv;
     for (std::string& s : argvStrings) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -79,7 +103,7 @@ pid_t StartProcess(const std::string& program, const std::vector<std::string>& a
     envp.push_back(nullptr);
 
     pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int spawned = ::posix_spawn(&child, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) throw std::runtime_error("cannot start " + program);

@@ -1,5 +1,7 @@
 // Runs the built executable as a web server would: a chosen environment,
-// standard input from a file, standard output and error captured.
+// standard input from a file, standard output and error captured. With
+// MORVANE_TEST_LAUNCHER set, every program is started through that launcher
+// (the Windows run of the process tests: tests/windows/wine_launcher.sh).
 #pragma once
 
 #include <sys/types.h>

@@ -18,6 +18,8 @@ source "$here/../support/checks.sh"
 source "$here/wine_lib.sh"
 # shellcheck source=tests/windows/cgi_cases.sh
 source "$here/cgi_cases.sh"
+# shellcheck source=tests/windows/server_cases.sh
+source "$here/server_cases.sh"
 
 # What the steps cost, for the summary (no check depends on it).
 seconds_between() { awk -v from="$1" -v to="$2" 'BEGIN { printf "%.1f", to - from }'; }
@@ -188,13 +190,16 @@ done
 cgi_started=$EPOCHREALTIME
 cgi_cases
 cgi_done=$EPOCHREALTIME
+server_cases
+server_done=$EPOCHREALTIME
 
 check "no Wine process outlives the run" wine_finish
 echo "Windows part: $(seconds_between "$started" "$EPOCHREALTIME") s in all" \
   "(build $(seconds_between "$started" "$built") s," \
   "template prefix $(seconds_between "$built" "$template_made") s," \
   "a prefix copied and booted $(seconds_between "$prefixed" "$booted") s," \
-  "MorvaneWWW.exe cases $(seconds_between "$cgi_started" "$cgi_done") s)"
+  "MorvaneWWW.exe cases $(seconds_between "$cgi_started" "$cgi_done") s," \
+  "through lighttpd $(seconds_between "$cgi_done" "$server_done") s)"
 echo "MorvaneWWW.exe under Wine: $cgi_start_ms ms a run (the menu, mean of 5, wineserver running)"
 echo "Windows executables: $(for exe in "${executables[@]}"; do printf '%s %s KB  ' "${exe##*/}" $(($(stat -c %s "$exe") / 1024)); done)"
 

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The process tests' launcher for the Windows build (MORVANE_TEST_LAUNCHER,
+# read by tests/support/process_runner.cpp): runs PROGRAM [ARG...], which the
+# tests name by the Linux build's MorvaneWWW.exe (or a copy of it in their
+# drives), as the Windows MorvaneWWW.exe under Wine, with the prefix's drives
+# made the test's own drive folders, so that the same expected bytes hold.
+#
+#   MORVANE_ROOT            the test's drives: $MORVANE_ROOT/c is C:, and so
+#                           on for every one-letter folder in it (default:
+#                           MORVANE_WINE_DEFAULT_ROOT, a scratch folder)
+#   MORVANE_WINE_PREFIX     the Wine prefix, its wineserver running; one run at a time
+#   MORVANE_WINE_EXE        the Windows MorvaneWWW.exe
+#   MORVANE_WINE_LOADER     Wine's loader (/usr/lib/wine/wine64)
+#   MORVANE_WINE_HOME       HOME for Wine
+#
+# The executable lies where the test expects it: a copy of the test's own in
+# its drives is overwritten with the Windows one; the Linux build's path P
+# becomes C:P, a copy in $MORVANE_ROOT/c (the error page names
+# "C:" and the build path, as on Linux). C: keeps a link to the prefix's
+# "windows" folder, which Wine needs. The launcher ends by exec'ing Wine, so
+# the test's process is the Windows program itself (signals and time limits
+# reach it).
+set -euo pipefail
+program=$1
+shift
+prefix=$MORVANE_WINE_PREFIX exe=$MORVANE_WINE_EXE loader=$MORVANE_WINE_LOADER home=$MORVANE_WINE_HOME
+root=${MORVANE_ROOT:-$MORVANE_WINE_DEFAULT_ROOT}
+unset MORVANE_WINE_PREFIX MORVANE_WINE_EXE MORVANE_WINE_LOADER MORVANE_WINE_HOME MORVANE_WINE_DEFAULT_ROOT
+
+case $program in
+  "$root"/[a-z]/*)
+    rest=${program#"$root"/}
+    letter=${rest:0:1}
+    rest=${rest:2}
+    ;;
+  /*)
+    letter=c
+    rest=${program#/}
+    ;;
+  *)
+    echo "wine_launcher: not an absolute path: $program" >&2
+    exit 127
+    ;;
+esac
+target=$root/$letter/$rest
+mkdir -p "${target%/*}"
+cp -f "$exe" "$target"
+windows_path="${letter^^}:\\${rest//\//\\}"
+
+mkdir -p "$root/c"
+ln -sfn "$prefix/drive_c/windows" "$root/c/windows"
+rm -f "$prefix"/dosdevices/?:
+for drive in "$root"/[a-z]; do
+  [ -d "$drive" ] && ln -sfn "$drive" "$prefix/dosdevices/${drive##*/}:"
+done
+
+cd "$root/$letter"
+exec env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all HOME="$home" \
+  WINEDLLOVERRIDES=winemenubuilder.exe=d "$loader" "$windows_path" "$@"
