@@ -8,7 +8,7 @@
 namespace platform {
 namespace {
 
-// The entries as they stood when entry 1 was last asked for, in UTF-8, end
+// The entries as they stood when entry 1 was last asked for, in the ANSI code page, end
 // to end in one string (see platform/linux/environment.cpp for why).
 std::string snapshot;
 std::vector<std::string_view> entries; // into snapshot

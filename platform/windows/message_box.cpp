@@ -5,7 +5,7 @@
 namespace platform {
 
 void ShowMessageBox(std::string_view text, std::string_view title, MessageIcon icon) {
-    // Text that is no UTF-8 is shown byte for byte in the system's code page.
+    // Text the code page cannot convert is shown as the "A" call takes it.
     std::wstring wideText;
     std::wstring wideTitle;
     try {

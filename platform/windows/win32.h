@@ -1,5 +1,6 @@
 // What the Windows files of the platform layer share: text between the
-// program's UTF-8 and the system's UTF-16, the native form of a path, the
+// program's single bytes (the system's ANSI code page, as the FTP server's
+// files and the browsers' forms hold it) and the system's UTF-16, the native form of a path, the
 // catalogue numbers of Win32 errors, handles that close themselves, and the
 // security descriptor of files open to their owner only.
 //
@@ -22,9 +23,10 @@
 
 namespace platform::win32 {
 
-// UTF-8 to UTF-16; text that is no UTF-8 is ERR_BAD_FILE_NAME (it names no file).
+// ANSI code page to UTF-16, as the system's "A" functions convert; text the
+// code page cannot hold is ERR_BAD_FILE_NAME (it names no file).
 std::wstring Wide(std::string_view text);
-// UTF-16 to UTF-8 (an unpaired surrogate becomes U+FFFD).
+// UTF-16 to the ANSI code page (what it cannot hold becomes its default character).
 std::string Narrow(std::wstring_view text);
 
 // The path the system opens for a Windows path of the program: drive, colon,

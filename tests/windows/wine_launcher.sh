@@ -17,9 +17,9 @@
 # its drives is overwritten with the Windows one; the Linux build's path P
 # becomes C:P, a copy in $MORVANE_ROOT/c (the error page names
 # "C:" and the build path, as on Linux). C: keeps a link to the prefix's
-# "windows" folder, which Wine needs. The launcher ends by exec'ing Wine, so
-# the test's process is the Windows program itself (signals and time limits
-# reach it).
+# "windows" folder, which Wine needs, while the program runs. The launcher
+# waits for Wine and passes SIGTERM, SIGINT and SIGHUP on; a SIGKILL (a test's
+# time limit) leaves the program running until wine_finish ends it.
 set -euo pipefail
 program=$1
 shift
@@ -42,18 +42,42 @@ case $program in
     exit 127
     ;;
 esac
+# The copy made for a program outside the drives goes again after the run,
+# with the folders made for it, so that the test finds its drives as it left them.
+made= mirror=
 target=$root/$letter/$rest
+if [ "$letter/$rest" != "${program#"$root"/}" ]; then
+  mirror=$target
+  first=${rest%%/*}
+  [ -e "$root/c/$first" ] || made=$root/c/$first
+fi
 mkdir -p "${target%/*}"
 cp -f "$exe" "$target"
 windows_path="${letter^^}:\\${rest//\//\\}"
 
 mkdir -p "$root/c"
-ln -sfn "$prefix/drive_c/windows" "$root/c/windows"
+[ -e "$root/c/windows" ] || ln -sfn "$prefix/drive_c/windows" "$root/c/windows"
 rm -f "$prefix"/dosdevices/?:
 for drive in "$root"/[a-z]; do
   [ -d "$drive" ] && ln -sfn "$drive" "$prefix/dosdevices/${drive##*/}:"
 done
 
 cd "$root/$letter"
-exec env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all HOME="$home" \
-  WINEDLLOVERRIDES=winemenubuilder.exe=d "$loader" "$windows_path" "$@"
+env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all HOME="$home" \
+  WINEDLLOVERRIDES=winemenubuilder.exe=d "$loader" "$windows_path" "$@" <&0 &
+child=$!
+# (Standard input is named: a job in the background would have /dev/null.)
+# A signal for the launcher is the program's.
+for signal in TERM INT HUP; do
+  # shellcheck disable=SC2064 # the signal's name now
+  trap "kill -$signal $child 2>/dev/null" "$signal"
+done
+status=0
+while :; do
+  wait "$child" && status=0 || status=$?
+  kill -0 "$child" 2>/dev/null || break
+done
+rm -f "$root/c/windows"
+[ -z "$mirror" ] || rm -f "$mirror"
+[ -z "$made" ] || rm -rf "$made"
+exit "$status"
