@@ -5,7 +5,7 @@
 #include "tests/support/process_runner.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,23 +213,12 @@ PipedResult RunWithPipe(const std::string& program, std::vector<std::string> env
     // A child that stops reading early must fail the test, not end it.
     std::signal(SIGPIPE, SIG_IGN);
     int in[2];
-    if (::pipe(in) != 0) throw std::runtime_error("pipe");
+    // Close-on-exec: the child gets only the read end, as its standard input.
+    if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     std::FILE* out = std::tmpfile();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string name = program;
-    char* argv[] = {name.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    // Started as every run of the tests is (a launcher, when one is set).
+    const pid_t child = testing_support::StartProcess(program, {}, std::move(environment), in[0], fileno(out), STDERR_FILENO);
     ::close(in[0]);
-    if (spawned != 0) throw std::runtime_error("cannot start " + program);
     PipedResult result;
     // The peak is sampled while the child runs (see testing_support::PeakRssKiB).
     for (size_t done = 0; done < body.size(); done += piece) {

@@ -4,7 +4,7 @@
 # of each system gets the same clear.txt files, and each system's hashes must
 # verify with the other system's libcrypt.
 #
-# Usage: run_windows_tests.sh LINUX_BUILD_DIR   (tools/makepass, tests/checkpass)
+# Usage: run_windows_tests.sh LINUX_BUILD_DIR   (tools/makepass, tests/checkpass, tests/process_tests)
 # The Windows build goes to $WINDOWS_BUILD (default build/windows); the
 # package command is run too, and its password program is the one tested.
 set -euo pipefail
@@ -193,13 +193,51 @@ cgi_done=$EPOCHREALTIME
 server_cases
 server_done=$EPOCHREALTIME
 
+# --- The process tests against MorvaneWWW.exe --------------------------------------
+# The Linux build's process tests, each run started through the Wine launcher
+# (tests/windows/wine_launcher.sh) with the test's drive folders as the
+# prefix's drives, so that the same expected bytes hold. Left out, by name,
+# what cannot hold under Windows or Wine:
+linux_only=(
+  # The Linux build shows the interactive notice on standard error; Windows
+  # shows a message box (the "interactive" cases above).
+  'CommandLines/InteractiveNotice.*'
+  # A Windows environment holds no entry without "=".
+  'Requests/ErrorPageRun.IsWrittenExactly/EntryWithoutEquals'
+  'Requests/BadInputTest.EndsCleanly/EnvironmentEntryWithoutEquals'
+  # Wine hands the Linux environment on through its own character conversion:
+  # bytes that are no UTF-8 do not arrive as the test sent them.
+  'Requests/BadInputTest.EndsCleanly/HighBytesInQuery'
+  # Linux permission bits of clear.txt; its Windows access list is checked above.
+  'AdminUpdate.AddWithPasswordWritesEveryKeyAndTheProgramsAnswer'
+  # Linux signals (SIGTERM, SIGINT, SIGHUP); TerminateProcess is checked above.
+  'AdminUpdate.TheClearPasswordIsGoneWhenTheRunIsToldToStopWhileItWaits'
+  'MultipartUpload.UploadsAreGoneWhenTheRunIsToldToStop'
+  # Folder names holding "<" and ">", which Windows file names cannot.
+  'RequestLayerProcess.ExecutablePathInWindowsForm'
+)
+wine_prefix proc
+mkdir "$WINE_WORK/default-root"
+process_log=$scratch/process_tests.log
+process_status=0
+MORVANE_TEST_LAUNCHER=$here/wine_launcher.sh MORVANE_WINE_PREFIX=$WINE_WORK/proc \
+  MORVANE_WINE_EXE=$windows_build/MorvaneWWW.exe MORVANE_WINE_LOADER=$WINE_LOADER \
+  MORVANE_WINE_HOME=$WINE_WORK/home MORVANE_WINE_DEFAULT_ROOT=$WINE_WORK/default-root \
+  timeout -k 10 1800 "$linux_build/tests/process_tests" \
+  --gtest_filter="-$(IFS=:; echo "${linux_only[*]}")" >"$process_log" 2>&1 || process_status=$?
+grep -E '^\[  (FAILED|PASSED)  \]' "$process_log" | sort -u || true
+if [ "$process_status" != 0 ]; then tail -n 80 "$process_log"; fi
+check "the process tests pass against MorvaneWWW.exe under Wine" test "$process_status" = 0
+process_done=$EPOCHREALTIME
+
 check "no Wine process outlives the run" wine_finish
 echo "Windows part: $(seconds_between "$started" "$EPOCHREALTIME") s in all" \
   "(build $(seconds_between "$started" "$built") s," \
   "template prefix $(seconds_between "$built" "$template_made") s," \
   "a prefix copied and booted $(seconds_between "$prefixed" "$booted") s," \
   "MorvaneWWW.exe cases $(seconds_between "$cgi_started" "$cgi_done") s," \
-  "through lighttpd $(seconds_between "$cgi_done" "$server_done") s)"
+  "through lighttpd $(seconds_between "$cgi_done" "$server_done") s," \
+  "the process tests $(seconds_between "$server_done" "$process_done") s)"
 echo "MorvaneWWW.exe under Wine: $cgi_start_ms ms a run (the menu, mean of 5, wineserver running)"
 echo "Windows executables: $(for exe in "${executables[@]}"; do printf '%s %s KB  ' "${exe##*/}" $(($(stat -c %s "$exe") / 1024)); done)"
 

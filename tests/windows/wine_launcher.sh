@@ -19,13 +19,24 @@
 # "C:" and the build path, as on Linux). C: keeps a link to the prefix's
 # "windows" folder, which Wine needs, while the program runs. The launcher
 # waits for Wine and passes SIGTERM, SIGINT and SIGHUP on; a SIGKILL (a test's
-# time limit) leaves the program running until wine_finish ends it.
+# time limit) leaves the program running until wine_finish ends it. Runs
+# take turns, since the drives are the prefix's: tests that start runs side
+# by side (concurrent updates) see them one after the other under Wine.
 set -euo pipefail
 program=$1
 shift
 prefix=$MORVANE_WINE_PREFIX exe=$MORVANE_WINE_EXE loader=$MORVANE_WINE_LOADER home=$MORVANE_WINE_HOME
 root=${MORVANE_ROOT:-$MORVANE_WINE_DEFAULT_ROOT}
 unset MORVANE_WINE_PREFIX MORVANE_WINE_EXE MORVANE_WINE_LOADER MORVANE_WINE_HOME MORVANE_WINE_DEFAULT_ROOT
+
+# Other programs (the tests' hash checker) run as they are.
+name=${program##*/}
+if [ "${name,,}" != morvanewww.exe ]; then exec "$program" "$@"; fi
+
+# The drives are the prefix's, one set at a time: runs take turns (a test's
+# runs side by side follow each other here).
+exec 9>"$prefix/launcher.lock"
+flock 9
 
 case $program in
   "$root"/[a-z]/*)
