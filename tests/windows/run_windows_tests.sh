@@ -215,6 +215,9 @@ linux_only=(
   'MultipartUpload.UploadsAreGoneWhenTheRunIsToldToStop'
   # Folder names holding "<" and ">", which Windows file names cannot.
   'RequestLayerProcess.ExecutablePathInWindowsForm'
+  # Needs its runs side by side (all past the first look before one writes);
+  # the launcher takes runs in turn, the drives being the prefix's.
+  'ExtrasEdit.OfChangesMadeFromTheSameFormAtOnceExactlyOneIsWritten'
 )
 wine_prefix proc
 mkdir "$WINE_WORK/default-root"
