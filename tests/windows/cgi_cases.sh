@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2154 # $prefix, $package, $scratch, $windows_build, $repo: the sourcing script's
 # MorvaneWWW.exe under Wine: what only the Windows build can get wrong.
 # Sourced by run_windows_tests.sh once its prefix $prefix runs, with C: the
 # folder $WINE_WORK/win.c holding c:\morvanewww\makepass.pif from the package;
@@ -21,6 +22,7 @@ cgi_cases() {
     local input=$1
     shift
     (
+      # shellcheck disable=SC2163 # the arguments are NAME=VALUE words
       export "$@"
       wine_run "$prefix" 60 "$input" "$c" 'c:\cgi-bin\MorvaneWWW.exe'
     ) >"$out" 2>"$scratch/cgi.err" || true
@@ -33,6 +35,7 @@ cgi_cases() {
       CONTENT_LENGTH=${#body} HTTP_HOST=127.0.0.1:8080 HTTP_ORIGIN=http://127.0.0.1:8080 "$@"
   }
   # Every line of a page ends in CR LF, and none in CR CR LF.
+  # shellcheck disable=SC2317 # called through check
   crlf_page() { [ -s "$1" ] && ! grep -qv $'\r$' "$1" && ! grep -q $'\r\r$' "$1"; }
 
   # --- The interactive notice: a message box, nothing on standard output.
@@ -49,6 +52,7 @@ cgi_cases() {
   local started runs=5 i
   started=$EPOCHREALTIME
   for ((i = 0; i < runs; i++)); do cgi /dev/null REQUEST_METHOD=GET QUERY_STRING=; done
+  # shellcheck disable=SC2034 # for the summary of run_windows_tests.sh
   cgi_start_ms=$(awk -v from="$started" -v to="$EPOCHREALTIME" -v n="$runs" 'BEGIN { printf "%d", (to - from) * 1000 / n }')
   check "the menu: the page header, then the menu's title" \
     grep -q $'^<center><h1>Morvane WWW</h1></center><HR>\r$' "$out"

@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2154 # $prefix, $package, $scratch, $windows_build, $repo: the sourcing script's
 # End to end: lighttpd runs MorvaneWWW.exe from the package through Wine as
 # the CGI for ".exe", behind Basic authentication, configured from the run
 # command's own lighttpd configuration (deploy/lighttpd.conf.in) with Wine as
@@ -20,8 +21,8 @@ server_cases() {
   password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
   printf '%s\n' "$password" | htpasswd -i -c -B "$data/htpasswd" "$user" 2>/dev/null
 
-  local port attempt server_pid=
-  for attempt in $(seq 20); do
+  local port server_pid=
+  for _ in $(seq 20); do
     port=$((20000 + RANDOM % 12000))
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue
     # The run command's configuration, with Wine in the place of the drives'
@@ -33,8 +34,7 @@ server_cases() {
       "$repo/deploy/lighttpd.conf.in" >"$data/lighttpd.conf"
     lighttpd -D -f "$data/lighttpd.conf" </dev/null >/dev/null 2>>"$data/lighttpd.stderr" &
     server_pid=$!
-    local wait
-    for wait in $(seq 100); do
+    for _ in $(seq 100); do
       (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
       kill -0 "$server_pid" 2>/dev/null || break
       sleep 0.05

@@ -55,7 +55,7 @@ case $program in
 esac
 # The copy made for a program outside the drives goes again after the run,
 # with the folders made for it, so that the test finds its drives as it left them.
-made= mirror=
+made="" mirror=""
 target=$root/$letter/$rest
 if [ "$letter/$rest" != "${program#"$root"/}" ]; then
   mirror=$target
