@@ -208,6 +208,15 @@ bool InUse(DWORD error) {
            error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
+// The name the system's temporary-name call gives a file made with the
+// prefix "rf", as ReplaceFileW names its own ("rf" and hex digits, ".tmp").
+bool IsSystemTemporaryName(std::wstring_view name) {
+    if (name.size() < 7 || (name[0] != L'r' && name[0] != L'R') || (name[1] != L'f' && name[1] != L'F')) return false;
+    if (::CompareStringOrdinal(name.data() + name.size() - 4, 4, L".tmp", 4, TRUE) != CSTR_EQUAL) return false;
+    const std::wstring_view digits = name.substr(2, name.size() - 6);
+    return digits.find_first_not_of(L"0123456789abcdefABCDEF") == std::wstring_view::npos;
+}
+
 // Puts `temporary` in the place of `target` in one step: ReplaceFileW where
 // there is a file to replace (its security descriptor and attributes stay),
 // else a rename. Answers 0 or the system's error code.
@@ -215,18 +224,23 @@ DWORD ReplaceOnce(const std::wstring& target, const std::wstring& temporary) {
     if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
         const std::wstring folder = win32::FolderOf(target);
         const std::vector<std::wstring> before = NamesMatching(folder, L"*");
+        FILETIME started{};
+        ::GetSystemTimeAsFileTime(&started);
         if (::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                            nullptr))
             return 0;
         const DWORD error = ::GetLastError();
-        // A failed replacement can leave a file of its own making beside the
-        // target, empty: what appeared meanwhile and is empty goes.
+        // A failed replacement can leave an empty file of its own making beside
+        // the target: what appeared during the call, is empty, and bears such a
+        // name or was made during the call goes (a file system without
+        // creation times shows an older one).
         for (const std::wstring& name : NamesMatching(folder, L"*")) {
             if (std::find(before.begin(), before.end(), name) != before.end()) continue;
             const std::wstring path = InFolder(folder, name);
             WIN32_FILE_ATTRIBUTE_DATA data{};
             if (path != temporary && ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
-                data.nFileSizeHigh == 0 && data.nFileSizeLow == 0)
+                data.nFileSizeHigh == 0 && data.nFileSizeLow == 0 &&
+                (IsSystemTemporaryName(name) || ::CompareFileTime(&data.ftCreationTime, &started) >= 0))
                 (void)::DeleteFileW(path.c_str());
         }
         if (error != ERROR_FILE_NOT_FOUND) return error;

@@ -127,7 +127,7 @@ cgi_cases() {
   check "an update while it is held: the error page, Permission denied (70)" \
     grep -qF 'Error: 70 - Permission denied' "$out"
   check "  the account file is as it was" cmp -s "$scratch/before.ini" "$d/ftp/morvane.ini"
-  check "  no temporary file stays beside it" \
+  check "  no temporary file stays beside it ($(find "$d/ftp" -mindepth 1 -printf "%f " ))" \
     test "$(find "$d/ftp" -mindepth 1 -not -name morvane.ini -not -name morvane.ini.lock)" = ""
   wait "$holder" || true
   post 'UserName=carol&Password=another+one'
