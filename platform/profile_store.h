@@ -65,6 +65,22 @@ struct BlockReader {
 };
 std::optional<BlockReader> ReadInBlocks(const std::string& name);
 
+// One version of the file held open for reads at any offset (ReadAt), as
+// many as are wanted: nullopt when there is no file; fails as Read does.
+// `size` is the file's length when it was opened.
+struct OpenedVersion {
+    Version version;
+    uint64_t size = 0;
+};
+std::optional<OpenedVersion> Open(const std::string& name);
+
+// Reads up to `count` bytes of `version` (from Open or Read) starting at
+// `offset` into `buffer`, and answers how many it read: `count`, or fewer
+// only where the file ends (0 at or past its end). Raises the file system's
+// failure when the bytes cannot be had. It does not move any position that
+// other reads of the file share.
+size_t ReadAt(const Version& version, uint64_t offset, char* buffer, size_t count);
+
 // Whether `name` still names `version`, names another one, or nothing.
 Freshness Check(const std::string& name, const Version& version);
 

@@ -235,6 +235,29 @@ std::optional<BlockReader> ReadInBlocks(const std::string& name) {
     return BlockReader{std::make_unique<FileBlocks>(std::move(file->fd)), static_cast<uint64_t>(file->info.st_size)};
 }
 
+std::optional<OpenedVersion> Open(const std::string& name) {
+    std::optional<OpenedFile> file = OpenForReading(name);
+    if (!file) return std::nullopt;
+    const auto size = static_cast<uint64_t>(file->info.st_size);
+    return OpenedVersion{
+        Version(std::unique_ptr<Version::Detail>(new Version::Detail{FileIdentity(file->info), std::move(file->fd)})),
+        size};
+}
+
+size_t ReadAt(const Version& version, uint64_t offset, char* buffer, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(version.Get().pin.Get(), buffer + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            RaiseFromErrno(errno);
+        }
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
 Freshness Check(const std::string& name, const Version& version) {
     struct stat info {};
     if (::stat(name.c_str(), &info) != 0) return Freshness::Missing;

@@ -59,6 +59,36 @@ TEST_F(ProfileCache, ARunOfReadsParsesTheFileOnce) {
     EXPECT_EQ(ParseCount() - before, 1u);
 }
 
+// Past a size, the file is not parsed whole: each section read is found by one
+// pass and then read alone, and its keys answer from that copy.
+TEST_F(ProfileCache, ALargeFileIsReadOneSectionAtATime) {
+    std::string file = "[Morvane]\r\nLocation=c:\\ftp\r\n";
+    for (int user = 0; file.size() <= (size_t{1} << 20) + 4096; ++user) {
+        file += "[USER=u" + std::to_string(user) + "]\r\n";
+        for (const char* key : kKeys) file += std::string(key) + "=" + key + std::to_string(user) + "\r\n";
+    }
+    file += "[USER=last]\nk = \"v\"";
+    Put(Disk(), file);
+    const uint64_t before = ParseCount();
+    for (const char* key : kKeys)
+        EXPECT_EQ(platform::GetPrivateProfileStringA(" user=U7 ", key, "", 128, kFile), key + std::string("7"));
+    EXPECT_EQ(ParseCount() - before, 1u);
+    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=last", "K", "", 128, kFile), "v");
+    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=none", "Enable", "d", 128, kFile), "d");
+    EXPECT_EQ(platform::GetPrivateProfileStringA("Morvane", "Location", "", 5, kFile), "c:\\f");
+    const std::optional<platform::ProfileSectionCopy> copy = platform::GetProfileSection("user=u1", kFile);
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->name, "USER=u1");
+    std::string text = "[USER=u1]\r\n";
+    for (const char* key : kKeys) text.append(key).append("=").append(key).append("1\r\n");
+    EXPECT_EQ(copy->text, text);
+
+    // Changed by another process: read again.
+    ASSERT_TRUE(Succeeded(StartChild([] { return platform::WritePrivateProfileStringA("USER=u7", "Enable", "x", kFile) ? 0 : 1; })));
+    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=u7", "Enable", "", 128, kFile), "x");
+    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=u7", "Group", "", 128, kFile), "Group7");
+}
+
 TEST_F(ProfileCache, AFileChangedByAnotherProcessIsReadAgain) {
     Put(Disk(), "[s]\r\nk=1\r\n");
     EXPECT_EQ(platform::GetPrivateProfileStringA("s", "k", "", 128, kFile), "1");

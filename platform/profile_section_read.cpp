@@ -1,0 +1,44 @@
+#include "platform/profile_section_read.h"
+
+#include "platform/profile_scan.h"
+
+#include <algorithm>
+#include <string>
+
+namespace platform::ini {
+namespace {
+
+// The file from its start, in the blocks the scan asks for.
+class SequentialBytes final : public ByteSource {
+public:
+    explicit SequentialBytes(RandomAccessBytes& file) : file_(file) {}
+    size_t Read(char* buffer, size_t capacity) override {
+        const size_t got = file_.ReadAt(offset_, buffer, capacity);
+        offset_ += got;
+        return got;
+    }
+
+private:
+    RandomAccessBytes& file_;
+    uint64_t offset_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Document> ReadSectionAlone(RandomAccessBytes& file, uint64_t size, std::string_view section) {
+    SequentialBytes source(file);
+    ScanRequest request{section, {}};
+    // A small file is read in one block of its own size (and a byte to meet its end).
+    request.blockSize = static_cast<size_t>(std::min<uint64_t>(size + 1, kScanBlockSize));
+    const SectionScan scan = ScanSection(source, request);
+    if (!scan.found) return std::make_unique<Document>(std::string());
+    // The leading line break keeps what starts the section's first line (a
+    // byte-order mark's bytes, say) from being taken for the start of a file.
+    const uint64_t begin = scan.headerBegin;
+    const auto length = static_cast<size_t>(scan.bodyEnd - begin);
+    std::string bytes(length + 1, '\n');
+    bytes.resize(1 + file.ReadAt(begin, bytes.data() + 1, length));
+    return std::make_unique<Document>(std::move(bytes));
+}
+
+} // namespace platform::ini
