@@ -6,7 +6,9 @@
 #include "platform/profile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace admin {
 namespace {
@@ -17,10 +19,10 @@ constexpr int32_t ProfileBufferSize = std::numeric_limits<int32_t>::max();
 constexpr std::string_view SectionPrefix = "USER=";
 constexpr std::string_view HeaderStart = "[USER=";
 
-// Reads every line of the account file in the next free slot; the slot is
-// closed again however the reading ends.
-template <class Visit>
-void ForEachAccountFileLine(Visit&& visit) {
+// Calls `read(slot)` with the account file open in the next free slot; the
+// slot is closed again however the reading ends.
+template <class Read>
+void WithAccountFile(Read&& read) {
     const int16_t slot = platform::FreeFile();
     platform::OpenForInput(slot, AccountFile());
     struct Closer {
@@ -33,9 +35,60 @@ void ForEachAccountFileLine(Visit&& visit) {
             }
         }
     } closer{slot};
-    std::string line;
-    while (platform::LineInput(slot, line))
-        if (!visit(line)) return;
+    read(slot);
+}
+
+// Reads every line of the account file; stops when `visit` answers false.
+template <class Visit>
+void ForEachAccountFileLine(Visit&& visit) {
+    WithAccountFile([&](int16_t slot) {
+        std::string line;
+        while (platform::LineInput(slot, line))
+            if (!visit(line)) return;
+    });
+}
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// Whether a line of the file in `slot` is exactly `line` (which holds no line
+// break): lines end at CR, LF or CR LF, as LineInput reads them. The file is
+// read in large blocks and only the places where `line` occurs are looked
+// at; stops at the first match.
+bool HasLine(int16_t slot, std::string_view line) {
+    constexpr size_t kBlock = 256 * 1024;
+    const size_t length = line.size();
+    // The bytes kept from the previous block: the last length + 1, enough for
+    // a match the block's end cut off and the byte before it.
+    std::vector<char> buffer(length + 1 + kBlock);
+    size_t kept = 0;
+    bool fileStart = true; // buffer[0] is the file's first byte
+    for (;;) {
+        const size_t got = platform::ReadBytes(slot, buffer.data() + kept, kBlock);
+        const size_t size = kept + got;
+        const bool atEnd = got == 0;
+        const char* const data = buffer.data();
+        // A match at 0 of kept bytes was judged with the block before.
+        size_t from = fileStart ? 0 : 1;
+        const std::string_view text(data, size);
+        while (from + length <= size) {
+            const size_t at = text.find(line, from);
+            if (at == std::string_view::npos) break;
+            const bool starts = at == 0 ? fileStart : IsLineBreak(data[at - 1]);
+            if (starts) {
+                if (at + length < size ? IsLineBreak(data[at + length]) : atEnd) return true;
+                if (at + length == size) break; // the next block tells
+            }
+            from = at + 1;
+        }
+        if (atEnd) return false;
+        if (size > length + 1) {
+            std::memmove(buffer.data(), data + size - (length + 1), length + 1);
+            kept = length + 1;
+            fileStart = false;
+        } else {
+            kept = size;
+        }
+    }
 }
 
 } // namespace
@@ -81,10 +134,9 @@ void ListAccounts(const std::function<void(std::string_view)>& visit) {
 bool AccountExists(std::string_view name) {
     const std::string wanted = std::string(HeaderStart) + std::string(cgi::TrimBlanks(name)) + "]";
     bool found = false;
-    // Reading stops at the first match: what follows cannot change the answer.
-    ForEachAccountFileLine([&](const std::string& line) {
-        if (line == wanted) found = true;
-        return !found;
+    WithAccountFile([&](int16_t slot) {
+        // No line holds a line break.
+        if (wanted.find_first_of("\r\n") == std::string::npos) found = HasLine(slot, wanted);
     });
     return found;
 }

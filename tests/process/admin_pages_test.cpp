@@ -237,6 +237,36 @@ TEST(AdminPages, EditFormOfAnAccountThatIsNotThereSaysSo) {
     EXPECT_EQ(data.Get("edit=nobody").out, kSorry);
 }
 
+// The account is there when a line of the file, as CR, LF or CR LF end lines,
+// is exactly its header, wherever the line stands in the file.
+TEST(AdminPages, EditFormFindsAnExactHeaderLineWhereverItStands) {
+    const std::string padding(256 * 1024 - 7, 'x'); // "[USER=bob]" then runs over a 256 KiB boundary
+    struct Case {
+        const char* what;
+        std::string accounts;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"first line", "[USER=bob]\r\nk=1\r\n", true},
+        {"last line without a break", "k=1\r\n[USER=bob]", true},
+        {"after a lone CR", "k=1\r[USER=bob]\rk=2", true},
+        {"after a lone LF", "k=1\n[USER=bob]\nk=2", true},
+        {"after a NUL", std::string("k=1\0[USER=bob]\r\n", 16), false},
+        {"text before it", "x[USER=bob]\r\n", false},
+        {"text after it", "[USER=bob]x\r\n[USER=bobby]\r\n", false},
+        {"a longer name", "[USER=bob]]\r\n[USER=bo]\r\n", false},
+        {"a match that is no line, then one that is", "x[USER=bob]\r\n[USER=bob]\r\n", true},
+        {"across a block's end", padding + "\r\n[USER=bob]\r\n", true},
+        {"cut off by a block's end", padding + "\r\n[USER=bob]x\r\n", false},
+        {"the block's end just before it", std::string(256 * 1024 - 1, 'x') + "\n[USER=bob]", true},
+    };
+    for (const Case& c : cases) {
+        DataFolder data;
+        data.WriteAccounts(c.accounts);
+        EXPECT_EQ(data.Get("edit=bob").out != kSorry, c.exists) << c.what;
+    }
+}
+
 TEST(AdminPages, QueryStringsThatChooseNoPageOrAnotherOne) {
     DataFolder data;
     data.WriteAccounts("[USER=bob]\r\n");
