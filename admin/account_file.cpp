@@ -38,16 +38,6 @@ void WithAccountFile(Read&& read) {
     read(slot);
 }
 
-// Reads every line of the account file; stops when `visit` answers false.
-template <class Visit>
-void ForEachAccountFileLine(Visit&& visit) {
-    WithAccountFile([&](int16_t slot) {
-        std::string line;
-        while (platform::LineInput(slot, line))
-            if (!visit(line)) return;
-    });
-}
-
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 // Whether a line of the file in `slot` is exactly `line` (which holds no line
@@ -91,6 +81,50 @@ bool HasLine(int16_t slot, std::string_view line) {
     }
 }
 
+// Calls `visit` with every line of the file in `slot` that starts with
+// `prefix`, in file order, without its line end (lines end at CR, LF or CR LF,
+// as LineInput reads them). The file is read in large blocks and only the
+// places where `prefix` occurs are looked at.
+template <class Visit>
+void ForEachLineStartingWith(int16_t slot, std::string_view prefix, Visit&& visit) {
+    constexpr size_t kBlock = 256 * 1024;
+    std::vector<char> buffer(prefix.size() + 1 + kBlock);
+    size_t kept = 0;
+    bool fileStart = true; // buffer[0] is the file's first byte
+    for (;;) {
+        if (buffer.size() - kept < kBlock) buffer.resize(kept + kBlock);
+        const size_t got = platform::ReadBytes(slot, buffer.data() + kept, kBlock);
+        const size_t size = kept + got;
+        const bool atEnd = got == 0;
+        const std::string_view text(buffer.data(), size);
+        // What to keep for the next block: the last prefix.size() + 1 bytes
+        // (a prefix the block's end cut off, and the byte before it), or from
+        // the byte before a line whose end has not come yet.
+        size_t keepFrom = size > prefix.size() + 1 ? size - prefix.size() - 1 : 0;
+        // A match at 0 of kept bytes was judged with the block before.
+        size_t from = fileStart ? 0 : 1;
+        while (from + prefix.size() <= size) {
+            const size_t at = text.find(prefix, from);
+            if (at == std::string_view::npos) break;
+            from = at + 1;
+            if (at == 0 ? !fileStart : !IsLineBreak(text[at - 1])) continue;
+            const size_t end = text.find_first_of("\r\n", at + prefix.size());
+            if (end == std::string_view::npos && !atEnd) {
+                keepFrom = at == 0 ? 0 : at - 1;
+                break;
+            }
+            if (!visit(text.substr(at, (end == std::string_view::npos ? size : end) - at))) return;
+            from = end == std::string_view::npos ? size : end;
+        }
+        if (atEnd) return;
+        if (keepFrom > 0) {
+            std::memmove(buffer.data(), buffer.data() + keepFrom, size - keepFrom);
+            fileStart = false;
+        }
+        kept = size - keepFrom;
+    }
+}
+
 } // namespace
 
 std::string AccountDir;
@@ -119,15 +153,16 @@ std::string ReadProfileValue(std::string_view section, std::string_view key, std
 }
 
 void ListAccounts(const std::function<void(std::string_view)>& visit) {
-    ForEachAccountFileLine([&](const std::string& line) {
-        if (!line.starts_with(HeaderStart)) return true;
-        // Trim, drop "[USER=", then drop the last character, whatever it is.
-        std::string_view name = cgi::TrimBlanks(line);
-        name.remove_prefix(HeaderStart.size());
-        if (name.empty()) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-        name.remove_suffix(1);
-        visit(name);
-        return true;
+    WithAccountFile([&](int16_t slot) {
+        ForEachLineStartingWith(slot, HeaderStart, [&](std::string_view line) {
+            // Trim, drop "[USER=", then drop the last character, whatever it is.
+            std::string_view name = cgi::TrimBlanks(line);
+            name.remove_prefix(HeaderStart.size());
+            if (name.empty()) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+            name.remove_suffix(1);
+            visit(name);
+            return true;
+        });
     });
 }
 

@@ -176,20 +176,22 @@ std::string Unescape(std::string_view text) {
 std::string Escape(std::string_view text) {
     return Guarded("Escape", [&] {
         static constexpr char kHex[] = "0123456789ABCDEF";
-        std::string result;
-        result.reserve(text.size());
+        // At most three characters for each byte, written straight into place.
+        std::string result(3 * text.size(), '\0');
+        char* out = result.data();
         for (const char c : text) {
             const auto byte = static_cast<unsigned char>(c);
             if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-                result += c;
+                *out++ = c;
             } else if (c == ' ') {
-                result += '+';
+                *out++ = '+';
             } else {
-                result += '%';
-                result += kHex[byte >> 4];
-                result += kHex[byte & 0x0F];
+                *out++ = '%';
+                *out++ = kHex[byte >> 4];
+                *out++ = kHex[byte & 0x0F];
             }
         }
+        result.resize(static_cast<size_t>(out - result.data()));
         return result;
     });
 }
