@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <vector>
+#include <memory>
+#include <utility>
 
 namespace admin {
 namespace {
@@ -38,6 +39,26 @@ void WithAccountFile(Read&& read) {
     read(slot);
 }
 
+// A buffer left uninitialised, so that reading a small file touches only the
+// pages it fills.
+class ReadBuffer {
+public:
+    explicit ReadBuffer(size_t size) : bytes_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+    char* data() { return bytes_.get(); }
+    size_t size() const { return size_; }
+    // Grows to `size` bytes, the first `keep` of them kept.
+    void Grow(size_t size, size_t keep) {
+        std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(size);
+        std::memcpy(grown.get(), bytes_.get(), keep);
+        bytes_ = std::move(grown);
+        size_ = size;
+    }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    size_t size_;
+};
+
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 // Whether a line of the file in `slot` is exactly `line` (which holds no line
@@ -49,7 +70,7 @@ bool HasLine(int16_t slot, std::string_view line) {
     const size_t length = line.size();
     // The bytes kept from the previous block: the last length + 1, enough for
     // a match the block's end cut off and the byte before it.
-    std::vector<char> buffer(length + 1 + kBlock);
+    ReadBuffer buffer(length + 1 + kBlock);
     size_t kept = 0;
     bool fileStart = true; // buffer[0] is the file's first byte
     for (;;) {
@@ -88,11 +109,11 @@ bool HasLine(int16_t slot, std::string_view line) {
 template <class Visit>
 void ForEachLineStartingWith(int16_t slot, std::string_view prefix, Visit&& visit) {
     constexpr size_t kBlock = 256 * 1024;
-    std::vector<char> buffer(prefix.size() + 1 + kBlock);
+    ReadBuffer buffer(prefix.size() + 1 + kBlock);
     size_t kept = 0;
     bool fileStart = true; // buffer[0] is the file's first byte
     for (;;) {
-        if (buffer.size() - kept < kBlock) buffer.resize(kept + kBlock);
+        if (buffer.size() - kept < kBlock) buffer.Grow(kept + kBlock, kept);
         const size_t got = platform::ReadBytes(slot, buffer.data() + kept, kBlock);
         const size_t size = kept + got;
         const bool atEnd = got == 0;
