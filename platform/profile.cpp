@@ -141,11 +141,11 @@ const ini::Document* DocumentForSection(const std::string& name, std::string_vie
 }
 
 // The new content as pieces of the old bytes and of the plan's own text.
-std::vector<std::string_view> PiecesOf(const ini::Document& document, const ini::Splice& splice) {
+std::vector<std::string_view> PiecesOf(std::string_view bytes, const ini::Splice& splice) {
     std::vector<std::string_view> pieces;
     pieces.reserve(splice.pieces.size());
     for (const ini::Splice::Piece& piece : splice.pieces) {
-        const std::string_view source = piece.fromText ? std::string_view(splice.text) : std::string_view(document.Bytes());
+        const std::string_view source = piece.fromText ? std::string_view(splice.text) : bytes;
         pieces.push_back(source.substr(piece.offset, piece.length));
     }
     return pieces;
@@ -165,14 +165,16 @@ ini::Splice PlanEdit(const ini::Document& document, const ProfileEdit& edit) {
     return ini::PlanWrite(document, ini::StripBlanks(edit.section), writes);
 }
 
-bool Edit(std::string_view file, const ProfilePlanner& plan, const ProfileCommitHook& beforeReplace) {
-    const std::string target = profile_store::LocateForWriting(file);
-    profile_store::Replacement replacement(target);
-
-    // Read afresh under the lock: what another writer just replaced must be the
-    // base of this write. A cached copy goes first, so that only one is held.
-    Forget(target);
-    std::optional<CachedFile> loaded = Load(target);
+// An edit once the file's lock is held and the file (`snapshot`, nullopt
+// when there is none) has been read afresh under it.
+bool EditUnderLock(const std::string& target, profile_store::Replacement& replacement,
+                   std::optional<profile_store::Snapshot> snapshot, const ProfilePlanner& plan,
+                   const ProfileCommitHook& beforeReplace) {
+    std::optional<CachedFile> loaded;
+    if (snapshot) {
+        ++parseCount;
+        loaded = CachedFile{target, std::move(snapshot->version), std::make_unique<ini::Document>(std::move(snapshot->bytes))};
+    }
     std::unique_ptr<ini::Document> missing;
     if (!loaded) missing = std::make_unique<ini::Document>(std::string());
     const ini::Document& document = loaded ? *loaded->document : *missing;
@@ -184,18 +186,41 @@ bool Edit(std::string_view file, const ProfilePlanner& plan, const ProfileCommit
         if (loaded) Remember(std::move(*loaded));
         return false;
     }
-    replacement.Commit(loaded ? &loaded->version : nullptr, PiecesOf(document, splice), [&] {
+    replacement.Commit(loaded ? &loaded->version : nullptr, PiecesOf(document.Bytes(), splice), [&] {
         if (beforeReplace) beforeReplace(current);
     });
     Forget(target);
     return true;
 }
 
+bool Edit(std::string_view file, const ProfilePlanner& plan, const ProfileCommitHook& beforeReplace) {
+    const std::string target = profile_store::LocateForWriting(file);
+    profile_store::Replacement replacement(target);
+    // Read afresh under the lock: what another writer just replaced must be the
+    // base of this write. A cached copy goes first, so that only one is held.
+    Forget(target);
+    return EditUnderLock(target, replacement, profile_store::Read(target), plan, beforeReplace);
+}
+
 void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_view file) {
     for (const auto& [key, value] : keys)
         if (!ini::IsWritable(section, key, value)) Raise(ERR_INVALID_ARGUMENT);
     if (keys.empty()) return;
-    Edit(file, [&](const ini::Document*) { return ProfileEdit{std::string(section), keys, false}; }, {});
+    const std::string target = profile_store::LocateForWriting(file);
+    profile_store::Replacement replacement(target);
+    Forget(target);
+    std::optional<profile_store::Snapshot> snapshot = profile_store::Read(target);
+    if (snapshot && snapshot->bytes.size() > kWholeFileLimit) {
+        // A large file is not parsed whole: only the section written is.
+        std::vector<ini::KeyWrite> writes;
+        writes.reserve(keys.size());
+        for (const auto& [key, value] : keys) writes.push_back({ini::StripBlanks(key), ini::StripLeadingBlanks(value)});
+        const ini::Splice splice = ini::PlanWriteByScan(snapshot->bytes, ini::StripBlanks(section), writes);
+        if (splice.changed) replacement.Commit(&snapshot->version, PiecesOf(snapshot->bytes, splice));
+        return;
+    }
+    EditUnderLock(target, replacement, std::move(snapshot),
+                  [&](const ini::Document*) { return ProfileEdit{std::string(section), keys, false}; }, {});
 }
 
 std::string Cut(std::string_view value, int32_t size) {

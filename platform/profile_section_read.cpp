@@ -41,4 +41,35 @@ std::unique_ptr<Document> ReadSectionAlone(RandomAccessBytes& file, uint64_t siz
     return std::make_unique<Document>(std::move(bytes));
 }
 
+Splice PlanWriteByScan(std::string_view bytes, std::string_view section, std::span<const KeyWrite> keys) {
+    TextSource source(bytes);
+    const SectionScan scan = ScanSection(source, ScanRequest{section, {}});
+    // The part of the file the plan touches: the section (from the file's
+    // start for the nameless part, so that a byte-order mark counts as it
+    // does in the whole file), or, for a new section, the last byte, which
+    // tells whether a line break must go before it.
+    size_t begin = 0;
+    size_t end = bytes.size();
+    if (scan.found) {
+        begin = section.empty() ? 0 : static_cast<size_t>(scan.headerBegin);
+        end = static_cast<size_t>(scan.bodyEnd);
+    } else if (bytes.size() > 3) {
+        begin = bytes.size() - 1;
+    }
+    const Document part(std::string(bytes.substr(begin, end - begin)), scan.lineEnding);
+    Splice planned = PlanWrite(part, section, keys);
+    if (!planned.changed) return planned;
+    Splice splice;
+    splice.text = std::move(planned.text);
+    splice.changed = true;
+    splice.pieces.reserve(planned.pieces.size() + 2);
+    if (begin > 0) splice.pieces.push_back({false, 0, begin});
+    for (Splice::Piece piece : planned.pieces) {
+        if (!piece.fromText) piece.offset += begin;
+        splice.pieces.push_back(piece);
+    }
+    if (end < bytes.size()) splice.pieces.push_back({false, end, bytes.size() - end});
+    return splice;
+}
+
 } // namespace platform::ini

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 namespace platform::ini {
@@ -29,5 +30,11 @@ public:
 // from the document of the whole file; a document with no section of that
 // name when the file has none.
 std::unique_ptr<Document> ReadSectionAlone(RandomAccessBytes& file, uint64_t size, std::string_view section);
+
+// The plan PlanWrite makes for the document of `bytes` (a whole file), made
+// without parsing the whole file: one scan finds the section, and only its
+// lines are parsed (for a section the file lacks, only its last byte). The
+// pieces are of `bytes` and of the plan's text.
+Splice PlanWriteByScan(std::string_view bytes, std::string_view section, std::span<const KeyWrite> keys);
 
 } // namespace platform::ini

@@ -86,6 +86,17 @@ TEST_F(ProfileCache, ALargeFileIsReadOneSectionAtATime) {
     // Changed by another process: read again.
     ASSERT_TRUE(Succeeded(StartChild([] { return platform::WritePrivateProfileStringA("USER=u7", "Enable", "x", kFile) ? 0 : 1; })));
     EXPECT_EQ(platform::GetPrivateProfileStringA("USER=u7", "Enable", "", 128, kFile), "x");
+    // Only that value changed; a new key goes after the section's last line,
+    // a new section to the end, the file's own line ending after its last line.
+    const std::string edited = std::string(file).replace(file.find("Enable=Enable7\r\n"), 14, "Enable=x");
+    EXPECT_EQ(Get(Disk()), edited);
+    ASSERT_TRUE(platform::WritePrivateProfileStringA("USER=u7", "New", "1", kFile));
+    ASSERT_TRUE(platform::WritePrivateProfileStringA("USER=added", "k", " v", kFile));
+    ASSERT_TRUE(platform::WritePrivateProfileStringA("USER=u7", "Group", "Group7", kFile)); // unchanged
+    std::string expected = edited;
+    expected.insert(expected.find("[USER=u8]"), "New=1\r\n");
+    expected += "\r\n[USER=added]\r\nk=v\r\n";
+    EXPECT_EQ(Get(Disk()), expected);
     EXPECT_EQ(platform::GetPrivateProfileStringA("USER=u7", "Group", "", 128, kFile), "Group7");
 }
 

@@ -88,4 +88,42 @@ TEST(ProfileSectionRead, ASectionReadAloneAnswersAsTheWholeFile) {
     }
 }
 
+// The new bytes of a plan.
+std::string Rendered(std::string_view bytes, const Splice& splice) {
+    std::string out;
+    for (const Splice::Piece& piece : splice.pieces)
+        out.append((piece.fromText ? std::string_view(splice.text) : bytes).substr(piece.offset, piece.length));
+    return out;
+}
+
+TEST(ProfileSectionRead, AWriteByScanPlansWhatTheWholeDocumentPlans) {
+    for (const CaseFile& file : CaseFiles()) {
+        const Document whole{std::string(file.bytes)};
+        std::vector<std::string> names{file.section, "", "absent section"};
+        for (const Section& section : whole.Sections()) names.emplace_back(section.name);
+        std::vector<std::string> keys = file.keys;
+        keys.emplace_back(testing_support::kAbsentKey);
+        for (const std::string& name : names) {
+            // Each key alone, and all of them at once, to a new value and to the value the key has.
+            std::vector<std::vector<KeyWrite>> writes;
+            std::vector<KeyWrite> all;
+            for (const std::string& key : keys) {
+                writes.push_back({{StripBlanks(key), "new"}});
+                all.push_back({StripBlanks(key), "new"});
+                const Section* section = whole.FindSection(StripBlanks(name));
+                const std::optional<KeyLine> line = section ? whole.FindKey(*section, StripBlanks(key)) : std::nullopt;
+                if (line && line->hasEquals) writes.push_back({{StripBlanks(key), line->value}});
+            }
+            writes.push_back(all);
+            for (const std::vector<KeyWrite>& write : writes) {
+                const Splice expected = PlanWrite(whole, StripBlanks(name), write);
+                const Splice planned = PlanWriteByScan(file.bytes, StripBlanks(name), write);
+                ASSERT_EQ(planned.changed, expected.changed) << file.what << ", section \"" << name << "\"";
+                EXPECT_EQ(Rendered(file.bytes, planned), Rendered(file.bytes, expected))
+                    << file.what << ", section \"" << name << "\", key \"" << write.front().key << "\"";
+            }
+        }
+    }
+}
+
 } // namespace
