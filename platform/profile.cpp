@@ -209,17 +209,28 @@ void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_vi
     const std::string target = profile_store::LocateForWriting(file);
     profile_store::Replacement replacement(target);
     Forget(target);
-    std::optional<profile_store::Snapshot> snapshot = profile_store::Read(target);
-    if (snapshot && snapshot->bytes.size() > kWholeFileLimit) {
-        // A large file is not parsed whole: only the section written is.
+    std::optional<profile_store::OpenedVersion> opened = profile_store::Open(target);
+    if (opened && opened->size > kWholeFileLimit) {
+        // A large file is neither parsed nor held whole: one scan finds the
+        // section, only its lines are parsed, and the stretches before and
+        // after it are copied from the old file by the store.
         std::vector<ini::KeyWrite> writes;
         writes.reserve(keys.size());
         for (const auto& [key, value] : keys) writes.push_back({ini::StripBlanks(key), ini::StripLeadingBlanks(value)});
-        const ini::Splice splice = ini::PlanWriteByScan(snapshot->bytes, ini::StripBlanks(section), writes);
-        if (splice.changed) replacement.Commit(&snapshot->version, PiecesOf(snapshot->bytes, splice));
+        VersionBytes bytes(opened->version);
+        const ini::Splice splice = ini::PlanWriteByScan(bytes, opened->size, ini::StripBlanks(section), writes);
+        if (!splice.changed) return;
+        std::vector<profile_store::Replacement::Piece> pieces;
+        pieces.reserve(splice.pieces.size());
+        for (const ini::Splice::Piece& piece : splice.pieces) {
+            if (piece.fromText) pieces.push_back({std::string_view(splice.text).substr(piece.offset, piece.length)});
+            else if (piece.length > 0) pieces.push_back({{}, piece.offset, piece.length});
+        }
+        replacement.Commit(&opened->version, std::span<const profile_store::Replacement::Piece>(pieces));
         return;
     }
-    EditUnderLock(target, replacement, std::move(snapshot),
+    opened.reset(); // one open file at a time
+    EditUnderLock(target, replacement, profile_store::Read(target),
                   [&](const ini::Document*) { return ProfileEdit{std::string(section), keys, false}; }, {});
 }
 

@@ -2,7 +2,10 @@
 
 #include "platform/profile_scan.h"
 
+#include "platform/errors.h"
+
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace platform::ini {
@@ -23,6 +26,21 @@ private:
     uint64_t offset_ = 0;
 };
 
+// Bytes in memory, read at an offset.
+class MemoryBytes final : public RandomAccessBytes {
+public:
+    explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
+    size_t ReadAt(uint64_t offset, char* buffer, size_t count) override {
+        if (offset >= bytes_.size()) return 0;
+        const size_t got = std::min(count, bytes_.size() - static_cast<size_t>(offset));
+        std::memcpy(buffer, bytes_.data() + offset, got);
+        return got;
+    }
+
+private:
+    std::string_view bytes_;
+};
+
 } // namespace
 
 std::unique_ptr<Document> ReadSectionAlone(RandomAccessBytes& file, uint64_t size, std::string_view section) {
@@ -41,35 +59,44 @@ std::unique_ptr<Document> ReadSectionAlone(RandomAccessBytes& file, uint64_t siz
     return std::make_unique<Document>(std::move(bytes));
 }
 
-Splice PlanWriteByScan(std::string_view bytes, std::string_view section, std::span<const KeyWrite> keys) {
-    TextSource source(bytes);
-    const SectionScan scan = ScanSection(source, ScanRequest{section, {}});
+Splice PlanWriteByScan(RandomAccessBytes& file, uint64_t size, std::string_view section, std::span<const KeyWrite> keys) {
+    SequentialBytes source(file);
+    ScanRequest request{section, {}};
+    request.blockSize = static_cast<size_t>(std::min<uint64_t>(size + 1, kScanBlockSize));
+    const SectionScan scan = ScanSection(source, request);
     // The part of the file the plan touches: the section (from the file's
     // start for the nameless part, so that a byte-order mark counts as it
     // does in the whole file), or, for a new section, the last byte, which
     // tells whether a line break must go before it.
-    size_t begin = 0;
-    size_t end = bytes.size();
+    uint64_t begin = 0;
+    uint64_t end = size;
     if (scan.found) {
-        begin = section.empty() ? 0 : static_cast<size_t>(scan.headerBegin);
-        end = static_cast<size_t>(scan.bodyEnd);
-    } else if (bytes.size() > 3) {
-        begin = bytes.size() - 1;
+        begin = section.empty() ? 0 : scan.headerBegin;
+        end = scan.bodyEnd;
+    } else if (size > 3) {
+        begin = size - 1;
     }
-    const Document part(std::string(bytes.substr(begin, end - begin)), scan.lineEnding);
+    std::string bytes(static_cast<size_t>(end - begin), '\0');
+    if (file.ReadAt(begin, bytes.data(), bytes.size()) != bytes.size()) Raise(ERR_DEVICE_IO); // the file shrank
+    const Document part(std::move(bytes), scan.lineEnding);
     Splice planned = PlanWrite(part, section, keys);
     if (!planned.changed) return planned;
     Splice splice;
     splice.text = std::move(planned.text);
     splice.changed = true;
     splice.pieces.reserve(planned.pieces.size() + 2);
-    if (begin > 0) splice.pieces.push_back({false, 0, begin});
+    if (begin > 0) splice.pieces.push_back({false, 0, static_cast<size_t>(begin)});
     for (Splice::Piece piece : planned.pieces) {
-        if (!piece.fromText) piece.offset += begin;
+        if (!piece.fromText) piece.offset += static_cast<size_t>(begin);
         splice.pieces.push_back(piece);
     }
-    if (end < bytes.size()) splice.pieces.push_back({false, end, bytes.size() - end});
+    if (end < size) splice.pieces.push_back({false, static_cast<size_t>(end), static_cast<size_t>(size - end)});
     return splice;
+}
+
+Splice PlanWriteByScan(std::string_view bytes, std::string_view section, std::span<const KeyWrite> keys) {
+    MemoryBytes file(bytes);
+    return PlanWriteByScan(file, bytes.size(), section, keys);
 }
 
 } // namespace platform::ini

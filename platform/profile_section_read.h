@@ -37,4 +37,8 @@ std::unique_ptr<Document> ReadSectionAlone(RandomAccessBytes& file, uint64_t siz
 // pieces are of `bytes` and of the plan's text.
 Splice PlanWriteByScan(std::string_view bytes, std::string_view section, std::span<const KeyWrite> keys);
 
+// The same for a file of `size` bytes read at an offset: only the bytes up to
+// the section's end and the section's own are read, and only the section is held.
+Splice PlanWriteByScan(RandomAccessBytes& file, uint64_t size, std::string_view section, std::span<const KeyWrite> keys);
+
 } // namespace platform::ini

@@ -107,6 +107,21 @@ public:
     void Commit(const Version* old, std::span<const std::string_view> pieces,
                 const std::function<void()>& beforeReplace = {});
 
+    // A piece of new content for the Commit below: `text`, or, when
+    // oldLength > 0, the oldLength bytes of the old version from oldOffset on.
+    struct Piece {
+        std::string_view text;
+        uint64_t oldOffset = 0;
+        uint64_t oldLength = 0;
+    };
+
+    // As Commit above, with pieces that may be ranges of `old` (which must
+    // then be given): those are copied from the old version in large blocks
+    // (on Linux by copy_file_range, inside the kernel) instead of passing
+    // through memory. A range that reaches past the old version's end is a
+    // failure (ERR_DEVICE_IO), the file then left as it was.
+    void Commit(const Version* old, std::span<const Piece> pieces, const std::function<void()>& beforeReplace = {});
+
 private:
     struct Lock;
     std::unique_ptr<Lock> lock_;

@@ -3,11 +3,13 @@
 #include "platform/profile.h"
 #include "platform/profile_document.h"
 #include "platform/profile_testing.h"
+#include "platform/linux/profile_store_testing.h"
 #include "profile_fixture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,6 +99,14 @@ TEST_F(ProfileCache, ALargeFileIsReadOneSectionAtATime) {
     expected.insert(expected.find("[USER=u8]"), "New=1\r\n");
     expected += "\r\n[USER=added]\r\nk=v\r\n";
     EXPECT_EQ(Get(Disk()), expected);
+    // A write that fails at any step, the copy of the unchanged stretches
+    // included, leaves the file as it was.
+    using platform::profile_testing::WriteStep;
+    for (const WriteStep step : {WriteStep::CreateTemporary, WriteStep::Write, WriteStep::Sync, WriteStep::Rename}) {
+        platform::profile_testing::FailNextWriteAt(step, ENOSPC);
+        EXPECT_FALSE(platform::WritePrivateProfileStringA("USER=u9", "Enable", "y", kFile));
+        EXPECT_EQ(Get(Disk()), expected);
+    }
     EXPECT_EQ(platform::GetPrivateProfileStringA("USER=u7", "Group", "", 128, kFile), "Group7");
 }
 
