@@ -32,7 +32,7 @@ struct CachedSection {
 // A run reads the configuration file and the account file: a few entries are plenty.
 constexpr size_t kCacheEntries = 4;
 std::vector<CachedFile> cache;        // most recently used last
-std::vector<CachedSection> sections;  // most recently used last
+std::vector<CachedSection> sectionCache; // most recently used last
 uint64_t parseCount = 0;
 
 // Files up to this size are parsed whole and kept (every section of them is
@@ -42,7 +42,7 @@ constexpr uint64_t kWholeFileLimit = 1 << 20;
 
 void Forget(const std::string& name) {
     std::erase_if(cache, [&](const CachedFile& entry) { return entry.name == name; });
-    std::erase_if(sections, [&](const CachedSection& entry) { return entry.name == name; });
+    std::erase_if(sectionCache, [&](const CachedSection& entry) { return entry.name == name; });
 }
 
 // ReadAt on one version of a file.
@@ -104,17 +104,17 @@ const ini::Document* DocumentForReading(const std::string& name) {
 const ini::Document* DocumentForSection(const std::string& name, std::string_view section) {
     if (std::any_of(cache.begin(), cache.end(), [&](const CachedFile& entry) { return entry.name == name; }))
         return DocumentForReading(name);
-    const auto cached = std::find_if(sections.begin(), sections.end(), [&](const CachedSection& entry) {
+    const auto cached = std::find_if(sectionCache.begin(), sectionCache.end(), [&](const CachedSection& entry) {
         return entry.name == name && ini::EqualsFolded(entry.section, section);
     });
-    if (cached != sections.end()) {
+    if (cached != sectionCache.end()) {
         switch (profile_store::Check(name, cached->version)) {
         case profile_store::Freshness::Missing:
             Forget(name);
             return nullptr;
         case profile_store::Freshness::Current:
-            std::rotate(cached, cached + 1, sections.end());
-            return sections.back().copy.get();
+            std::rotate(cached, cached + 1, sectionCache.end());
+            return sectionCache.back().copy.get();
         case profile_store::Freshness::Changed: break;
         }
     }
@@ -132,12 +132,12 @@ const ini::Document* DocumentForSection(const std::string& name, std::string_vie
     ++parseCount;
     // Other versions of the file are of no more use.
     std::erase_if(cache, [&](const CachedFile& entry) { return entry.name == name; });
-    std::erase_if(sections, [&](const CachedSection& entry) {
+    std::erase_if(sectionCache, [&](const CachedSection& entry) {
         return entry.name == name && profile_store::Check(name, entry.version) != profile_store::Freshness::Current;
     });
-    if (sections.size() >= kCacheEntries) sections.erase(sections.begin());
-    sections.push_back(CachedSection{name, std::move(opened->version), std::string(section), std::move(copy)});
-    return sections.back().copy.get();
+    if (sectionCache.size() >= kCacheEntries) sectionCache.erase(sectionCache.begin());
+    sectionCache.push_back(CachedSection{name, std::move(opened->version), std::string(section), std::move(copy)});
+    return sectionCache.back().copy.get();
 }
 
 // The new content as pieces of the old bytes and of the plan's own text.
@@ -337,7 +337,7 @@ uint64_t ParseCount() { return parseCount; }
 
 void ForgetCache() {
     cache.clear();
-    sections.clear();
+    sectionCache.clear();
 }
 
 } // namespace profile_testing
