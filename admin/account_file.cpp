@@ -6,7 +6,10 @@
 #include "platform/profile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
 
 namespace admin {
 namespace {
@@ -17,10 +20,10 @@ constexpr int32_t ProfileBufferSize = std::numeric_limits<int32_t>::max();
 constexpr std::string_view SectionPrefix = "USER=";
 constexpr std::string_view HeaderStart = "[USER=";
 
-// Reads every line of the account file in the next free slot; the slot is
-// closed again however the reading ends.
-template <class Visit>
-void ForEachAccountFileLine(Visit&& visit) {
+// Calls `read(slot)` with the account file open in the next free slot; the
+// slot is closed again however the reading ends.
+template <class Read>
+void WithAccountFile(Read&& read) {
     const int16_t slot = platform::FreeFile();
     platform::OpenForInput(slot, AccountFile());
     struct Closer {
@@ -33,9 +36,114 @@ void ForEachAccountFileLine(Visit&& visit) {
             }
         }
     } closer{slot};
-    std::string line;
-    while (platform::LineInput(slot, line))
-        if (!visit(line)) return;
+    read(slot);
+}
+
+// A buffer left uninitialised, so that reading a small file touches only the
+// pages it fills.
+class ReadBuffer {
+public:
+    explicit ReadBuffer(size_t size) : bytes_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+    char* data() { return bytes_.get(); }
+    size_t size() const { return size_; }
+    // Grows to `size` bytes, the first `keep` of them kept.
+    void Grow(size_t size, size_t keep) {
+        std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(size);
+        std::memcpy(grown.get(), bytes_.get(), keep);
+        bytes_ = std::move(grown);
+        size_ = size;
+    }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    size_t size_;
+};
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// Whether a line of the file in `slot` is exactly `line` (which holds no line
+// break): lines end at CR, LF or CR LF, as LineInput reads them. The file is
+// read in large blocks and only the places where `line` occurs are looked
+// at; stops at the first match.
+bool HasLine(int16_t slot, std::string_view line) {
+    constexpr size_t kBlock = 256 * 1024;
+    const size_t length = line.size();
+    // The bytes kept from the previous block: the last length + 1, enough for
+    // a match the block's end cut off and the byte before it.
+    ReadBuffer buffer(length + 1 + kBlock);
+    size_t kept = 0;
+    bool fileStart = true; // buffer[0] is the file's first byte
+    for (;;) {
+        const size_t got = platform::ReadBytes(slot, buffer.data() + kept, kBlock);
+        const size_t size = kept + got;
+        const bool atEnd = got == 0;
+        const char* const data = buffer.data();
+        // A match at 0 of kept bytes was judged with the block before.
+        size_t from = fileStart ? 0 : 1;
+        const std::string_view text(data, size);
+        while (from + length <= size) {
+            const size_t at = text.find(line, from);
+            if (at == std::string_view::npos) break;
+            const bool starts = at == 0 ? fileStart : IsLineBreak(data[at - 1]);
+            if (starts) {
+                if (at + length < size ? IsLineBreak(data[at + length]) : atEnd) return true;
+                if (at + length == size) break; // the next block tells
+            }
+            from = at + 1;
+        }
+        if (atEnd) return false;
+        if (size > length + 1) {
+            std::memmove(buffer.data(), data + size - (length + 1), length + 1);
+            kept = length + 1;
+            fileStart = false;
+        } else {
+            kept = size;
+        }
+    }
+}
+
+// Calls `visit` with every line of the file in `slot` that starts with
+// `prefix`, in file order, without its line end (lines end at CR, LF or CR LF,
+// as LineInput reads them). The file is read in large blocks and only the
+// places where `prefix` occurs are looked at.
+template <class Visit>
+void ForEachLineStartingWith(int16_t slot, std::string_view prefix, Visit&& visit) {
+    constexpr size_t kBlock = 256 * 1024;
+    ReadBuffer buffer(prefix.size() + 1 + kBlock);
+    size_t kept = 0;
+    bool fileStart = true; // buffer[0] is the file's first byte
+    for (;;) {
+        if (buffer.size() - kept < kBlock) buffer.Grow(kept + kBlock, kept);
+        const size_t got = platform::ReadBytes(slot, buffer.data() + kept, kBlock);
+        const size_t size = kept + got;
+        const bool atEnd = got == 0;
+        const std::string_view text(buffer.data(), size);
+        // What to keep for the next block: the last prefix.size() + 1 bytes
+        // (a prefix the block's end cut off, and the byte before it), or from
+        // the byte before a line whose end has not come yet.
+        size_t keepFrom = size > prefix.size() + 1 ? size - prefix.size() - 1 : 0;
+        // A match at 0 of kept bytes was judged with the block before.
+        size_t from = fileStart ? 0 : 1;
+        while (from + prefix.size() <= size) {
+            const size_t at = text.find(prefix, from);
+            if (at == std::string_view::npos) break;
+            from = at + 1;
+            if (at == 0 ? !fileStart : !IsLineBreak(text[at - 1])) continue;
+            const size_t end = text.find_first_of("\r\n", at + prefix.size());
+            if (end == std::string_view::npos && !atEnd) {
+                keepFrom = at == 0 ? 0 : at - 1;
+                break;
+            }
+            if (!visit(text.substr(at, (end == std::string_view::npos ? size : end) - at))) return;
+            from = end == std::string_view::npos ? size : end;
+        }
+        if (atEnd) return;
+        if (keepFrom > 0) {
+            std::memmove(buffer.data(), buffer.data() + keepFrom, size - keepFrom);
+            fileStart = false;
+        }
+        kept = size - keepFrom;
+    }
 }
 
 } // namespace
@@ -66,25 +174,25 @@ std::string ReadProfileValue(std::string_view section, std::string_view key, std
 }
 
 void ListAccounts(const std::function<void(std::string_view)>& visit) {
-    ForEachAccountFileLine([&](const std::string& line) {
-        if (!line.starts_with(HeaderStart)) return true;
-        // Trim, drop "[USER=", then drop the last character, whatever it is.
-        std::string_view name = cgi::TrimBlanks(line);
-        name.remove_prefix(HeaderStart.size());
-        if (name.empty()) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-        name.remove_suffix(1);
-        visit(name);
-        return true;
+    WithAccountFile([&](int16_t slot) {
+        ForEachLineStartingWith(slot, HeaderStart, [&](std::string_view line) {
+            // Trim, drop "[USER=", then drop the last character, whatever it is.
+            std::string_view name = cgi::TrimBlanks(line);
+            name.remove_prefix(HeaderStart.size());
+            if (name.empty()) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+            name.remove_suffix(1);
+            visit(name);
+            return true;
+        });
     });
 }
 
 bool AccountExists(std::string_view name) {
     const std::string wanted = std::string(HeaderStart) + std::string(cgi::TrimBlanks(name)) + "]";
     bool found = false;
-    // Reading stops at the first match: what follows cannot change the answer.
-    ForEachAccountFileLine([&](const std::string& line) {
-        if (line == wanted) found = true;
-        return !found;
+    WithAccountFile([&](int16_t slot) {
+        // No line holds a line break.
+        if (wanted.find_first_of("\r\n") == std::string::npos) found = HasLine(slot, wanted);
     });
     return found;
 }

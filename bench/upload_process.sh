@@ -90,9 +90,9 @@ run_program() {
     # The account application refuses the benchmark's form (it names no
     # account) and ends with status 1, but only after the whole body has been
     # decoded into its temporary file; check_upload tells that refusal from a
-    # failed upload.
+    # failed upload. The form comes from this site, as a browser says so.
     run_once "$work/none" "status=1 $exe <$body" MORVANE_ROOT="$root" REQUEST_METHOD=POST \
-      CONTENT_TYPE="$content_type" CONTENT_LENGTH="$length"
+      CONTENT_TYPE="$content_type" CONTENT_LENGTH="$length" HTTP_HOST=127.0.0.1:8080 HTTP_ORIGIN=http://127.0.0.1:8080
     check_upload
     ;;
   esac

@@ -5,6 +5,8 @@
 
 #include "platform/errors.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -32,6 +34,12 @@ public:
             platform::Raise(platform::ERR_OVERFLOW);
         entries_.push_back(std::move(entry));
         return entries_.back();
+    }
+
+    // Room for `count` entries in all (at most 32767), so that appending up to
+    // there moves no entry.
+    void Reserve(size_t count) {
+        entries_.reserve(std::min(count, static_cast<size_t>(std::numeric_limits<int16_t>::max())));
     }
 
     void RemoveLast() { entries_.pop_back(); }

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <utility>
 
 namespace cgi {
@@ -15,6 +18,9 @@ namespace cgi {
 namespace {
 
 constexpr size_t kReadChunk = 1 << 16;
+// The body's first allocation: large enough for most bodies at once, small
+// enough that a CONTENT_LENGTH that claims more than comes costs nothing.
+constexpr size_t kFirstBlock = size_t{1} << 20;
 
 constexpr std::array<int8_t, 256> kHexValue = [] {
     std::array<int8_t, 256> table{};
@@ -30,7 +36,7 @@ constexpr std::array<int8_t, 256> kHexValue = [] {
 int HexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
 
 // A repeated name: the values become a list, each in double quotes.
-void MergeValue(std::string& merged, std::string&& value) {
+void MergeValue(std::string& merged, std::string_view value) {
     if (merged.empty() || merged.back() != '"') {
         merged.insert(merged.begin(), '"');
         merged += '"';
@@ -40,8 +46,67 @@ void MergeValue(std::string& merged, std::string&& value) {
     merged += '"';
 }
 
-void StoreDecodedField(std::string_view name, std::string&& value) {
-    Guarded("StoreField", [&] { run.FormFields.Store(name, std::move(value), MergeValue); });
+// Decodes the escapes of [text, text + size) in place (as Unescape does) and
+// answers the decoded length.
+size_t UnescapeInPlace(char* text, size_t size) {
+    return Guarded("Unescape", [&] {
+        char* out = text;
+        const char* in = text;
+        const char* const end = text + size;
+        while (in != end) {
+            // Stretches without an escape or a "+" are left where they are.
+            const char c = *in++;
+            if (c == '+') {
+                *out++ = ' ';
+            } else if (c != '%') {
+                *out++ = c;
+            } else {
+                if (end - in < 2) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+                const int high = HexValue(in[0]);
+                const int low = HexValue(in[1]);
+                if ((high | low) < 0) platform::Raise(platform::ERR_TYPE_MISMATCH);
+                *out++ = static_cast<char>(high * 16 + low);
+                in += 2;
+            }
+        }
+        return static_cast<size_t>(out - text);
+    });
+}
+
+// ParseQueryString over a buffer the table has adopted: names stay where they
+// are, values are decoded where they stand, and the entries view both.
+void ParseAdopted(char* text, size_t size) {
+    Guarded("ParseQueryString", [&] {
+        char* rest = text;
+        char* const end = text + size;
+        while (rest != end) {
+            char* amp = static_cast<char*>(std::memchr(rest, '&', static_cast<size_t>(end - rest)));
+            char* const pairEnd = amp != nullptr ? amp : end;
+            char* const equals = static_cast<char*>(std::memchr(rest, '=', static_cast<size_t>(pairEnd - rest)));
+            if (equals == nullptr) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+            if (equals + 1 < pairEnd) {
+                const std::string_view name(rest, static_cast<size_t>(equals - rest));
+                const size_t length = UnescapeInPlace(equals + 1, static_cast<size_t>(pairEnd - equals - 1));
+                Guarded("StoreField", [&] {
+                    run.FormFields.Store(name, std::string_view(equals + 1, length), MergeValue, true);
+                });
+            }
+            rest = amp != nullptr ? amp + 1 : end;
+        }
+    });
+}
+
+// Hands `body` (`size` bytes) to the field table and decodes it there.
+void DecodeBody(BodyBuffer body, size_t size) {
+    const size_t pairs = size == 0 ? 0 : 1 + static_cast<size_t>(std::count(body.get(), body.get() + size, '&'));
+    char* const text = run.FormFields.AdoptBody(std::move(body), pairs);
+    ParseAdopted(text, size);
+}
+
+BodyBuffer Allocate(size_t size) {
+    BodyBuffer buffer(static_cast<char*>(std::malloc(std::max<size_t>(size, 1))));
+    if (!buffer) throw std::bad_alloc();
+    return buffer;
 }
 
 } // namespace
@@ -50,37 +115,34 @@ void GetURLEncodedInut() {
     Guarded("GetURLEncodedInut", [] {
         // Read until CONTENT_LENGTH bytes have come or input ends: a pipe
         // delivers a body in pieces. The buffer grows with what arrives, not
-        // with what CONTENT_LENGTH claims.
-        std::string body;
-        const int32_t wanted = Request.ContentLength > 0 ? Request.ContentLength : 0;
-        while (body.size() < static_cast<size_t>(wanted)) {
-            const size_t chunk = std::min(kReadChunk, static_cast<size_t>(wanted) - body.size());
-            const size_t before = body.size();
-            body.resize(before + chunk);
-            const int32_t got = platform::ReadFile(StdIn, body.data() + before, static_cast<int32_t>(chunk));
-            body.resize(before + static_cast<size_t>(got));
+        // with what CONTENT_LENGTH claims beyond a first block; it grows by
+        // realloc, which remaps large buffers instead of copying them.
+        const size_t wanted = Request.ContentLength > 0 ? static_cast<size_t>(Request.ContentLength) : 0;
+        size_t capacity = std::min(wanted, kFirstBlock);
+        BodyBuffer body = Allocate(capacity);
+        size_t size = 0;
+        while (size < wanted) {
+            if (size == capacity) {
+                capacity = std::min(wanted, capacity * 2);
+                char* grown = static_cast<char*>(std::realloc(body.get(), capacity));
+                if (grown == nullptr) throw std::bad_alloc();
+                static_cast<void>(body.release());
+                body.reset(grown);
+            }
+            const size_t chunk = std::min({kReadChunk, wanted - size, capacity - size});
+            const int32_t got = platform::ReadFile(StdIn, body.get() + size, static_cast<int32_t>(chunk));
             if (got == 0) break;
+            size += static_cast<size_t>(got);
         }
-        ParseQueryString(body);
+        DecodeBody(std::move(body), size);
     });
 }
 
 void ParseQueryString(std::string_view text) {
     Guarded("ParseQueryString", [&] {
-        std::string_view rest = text;
-        while (!rest.empty()) {
-            std::string_view pair;
-            if (const size_t amp = rest.find('&'); amp != std::string_view::npos) {
-                pair = rest.substr(0, amp);
-                rest.remove_prefix(amp + 1);
-            } else {
-                pair = rest;
-                rest = {};
-            }
-            const size_t equals = pair.find('=');
-            if (equals == std::string_view::npos) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-            if (equals + 1 < pair.size()) StoreDecodedField(pair.substr(0, equals), Unescape(pair.substr(equals + 1)));
-        }
+        BodyBuffer copy = Allocate(text.size());
+        if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
+        DecodeBody(std::move(copy), text.size());
     });
 }
 
@@ -114,31 +176,35 @@ std::string Unescape(std::string_view text) {
 std::string Escape(std::string_view text) {
     return Guarded("Escape", [&] {
         static constexpr char kHex[] = "0123456789ABCDEF";
-        std::string result;
-        result.reserve(text.size());
+        // At most three characters for each byte, written straight into place.
+        std::string result(3 * text.size(), '\0');
+        char* out = result.data();
         for (const char c : text) {
             const auto byte = static_cast<unsigned char>(c);
             if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-                result += c;
+                *out++ = c;
             } else if (c == ' ') {
-                result += '+';
+                *out++ = '+';
             } else {
-                result += '%';
-                result += kHex[byte >> 4];
-                result += kHex[byte & 0x0F];
+                *out++ = '%';
+                *out++ = kHex[byte >> 4];
+                *out++ = kHex[byte & 0x0F];
             }
         }
+        result.resize(static_cast<size_t>(out - result.data()));
         return result;
     });
 }
 
-void StoreField(std::string_view name, std::string_view value) { StoreDecodedField(name, std::string(value)); }
+void StoreField(std::string_view name, std::string_view value) {
+    Guarded("StoreField", [&] { run.FormFields.Store(name, value, MergeValue); });
+}
 
 std::string GetSmallField(std::string_view name) {
     return Guarded("GetSmallField", [&] {
         if (FormFields.Empty()) platform::Raise(ERR_UNKNOWN_FORM_FIELD);
-        const NameValue* field = run.FormFields.FindIgnoringCase(name);
-        return field == nullptr ? std::string() : field->Value;
+        const FormField* field = run.FormFields.FindIgnoringCase(name);
+        return field == nullptr ? std::string() : std::string(field->Value);
     });
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "cgi/counted_table.h"
+#include "cgi/field_table.h"
 
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@ namespace cgi {
 // The run's fields, read-only: StoreField adds to them. Names are as they
 // arrived (never URL-decoded); a name occurs once, compared case-sensitively,
 // a repeated name's values merged into one entry (see StoreField).
-extern const CountedTable<NameValue>& FormFields;
+extern const CountedTable<FormField>& FormFields;
 inline int16_t FieldCount() { return FormFields.Count(); }
 
 // Reads the body from StdIn until CONTENT_LENGTH bytes have come or the input

@@ -243,7 +243,8 @@ void FillBuffer() {
             int32_t count = kWindowSize - run.window.Length();
             if (run.BytesRemaining < count) count = run.BytesRemaining;
             if (count < 0) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-            const int32_t got = run.window.ReadOnce(StdIn, count);
+            // Nothing is read ahead past the body's announced end.
+            const int32_t got = run.window.ReadOnce(StdIn, count, run.BytesRemaining);
             if (got == 0) {
                 run.inputEnded = true;
                 return;

@@ -10,7 +10,7 @@
 namespace cgi {
 namespace {
 
-size_t Capacity() { return 2 * static_cast<size_t>(kWindowSize); }
+size_t Capacity() { return static_cast<size_t>(kWindowSize) + static_cast<size_t>(kReadAheadSize); }
 
 int32_t PositionOf(size_t offset) { return static_cast<int32_t>(offset) + 1; }
 
@@ -21,18 +21,23 @@ MultipartWindow::MultipartWindow(MultipartWindow&&) noexcept = default;
 MultipartWindow& MultipartWindow::operator=(MultipartWindow&&) noexcept = default;
 MultipartWindow::~MultipartWindow() = default;
 
-// Makes room for `count` more characters behind the window.
-void MultipartWindow::MakeRoom(size_t count) {
-    if (Capacity() - end_ >= count) return;
+// Moves the window to the start of the buffer; nothing may be read ahead.
+void MultipartWindow::MoveToStart() {
     const size_t length = end_ - begin_;
     std::memmove(buffer_.get(), buffer_.get() + begin_, length);
     begin_ = 0;
-    end_ = length;
+    end_ = aheadEnd_ = length;
+}
+
+// Makes room for `count` more characters behind the window; nothing may be read ahead.
+void MultipartWindow::MakeRoom(size_t count) {
+    if (Capacity() - end_ < count) MoveToStart();
 }
 
 void MultipartWindow::Reset() {
-    if (!buffer_) buffer_ = std::make_unique<char[]>(Capacity());
-    begin_ = end_ = 0;
+    // Left uninitialised: a small body touches only the pages it fills.
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(Capacity());
+    begin_ = end_ = aheadEnd_ = 0;
     streamStart_ = 0;
     delimiter_.reset();
     delimiterCleanBefore_ = 0;
@@ -49,16 +54,28 @@ void MultipartWindow::Drop(int64_t count) {
     if (count < 0 || count > Length()) platform::Raise(platform::ERR_INVALID_ARGUMENT);
     begin_ += static_cast<size_t>(count);
     streamStart_ += count;
-    if (begin_ == end_) begin_ = end_ = 0; // nothing to move: start afresh
+    if (begin_ == aheadEnd_) begin_ = end_ = aheadEnd_ = 0; // nothing to move: start afresh
 }
 
-int32_t MultipartWindow::ReadOnce(platform::Handle handle, int32_t count) {
+int32_t MultipartWindow::ReadOnce(platform::Handle handle, int32_t count, int64_t readAhead) {
     if (count <= 0 || count > kWindowSize - Length()) platform::Raise(platform::ERR_INVALID_ARGUMENT);
     if (!buffer_) Reset();
-    MakeRoom(static_cast<size_t>(count));
-    const int32_t got = platform::ReadFile(handle, buffer_.get() + end_, count);
-    end_ += static_cast<size_t>(got);
-    return got;
+    if (aheadEnd_ == end_) {
+        if (readAhead > count) {
+            // At least half a block behind the window, or move it back first.
+            if (Capacity() - end_ < static_cast<size_t>(kReadAheadSize) / 2) MoveToStart();
+            const int64_t block = std::min<int64_t>({readAhead, kReadAheadSize, static_cast<int64_t>(Capacity() - end_)});
+            aheadEnd_ = end_ + static_cast<size_t>(platform::ReadFile(handle, buffer_.get() + end_, static_cast<int32_t>(block)));
+        } else {
+            MakeRoom(static_cast<size_t>(count));
+            const int32_t got = platform::ReadFile(handle, buffer_.get() + end_, count);
+            end_ = aheadEnd_ = end_ + static_cast<size_t>(got);
+            return got;
+        }
+    }
+    const size_t got = std::min(aheadEnd_ - end_, static_cast<size_t>(count));
+    end_ += got;
+    return static_cast<int32_t>(got);
 }
 
 int32_t MultipartWindow::Find(std::string_view needle) const {

@@ -1,10 +1,12 @@
 // The window through which the multipart decoder reads a request body.
 //
 // The window holds at most kWindowSize characters of input not yet consumed.
-// It is kept as a stretch of a fixed buffer twice that size: dropping from
-// the front only moves an offset, and the stretch is moved back to the start
-// of the buffer only when a top-up would not fit behind it, so every byte is
-// moved at most once however the input is consumed.
+// It is kept as a stretch of a fixed buffer of kWindowSize + kReadAheadSize
+// characters, followed there by the input read ahead of it: dropping from the
+// front only moves an offset, a top-up from the read-ahead only moves the
+// window's end, and the window is moved back to the start of the buffer only
+// when the read-ahead is used up and too little room is left behind it for the
+// next block, so a byte is moved at most once for each half block read.
 //
 // Positions are 1-based, 0 meaning not found, as the decoder counts them.
 #pragma once
@@ -22,6 +24,9 @@ class DelimiterSearch;
 // 30000 characters; a build for fuzzing links a smaller size of its own
 // (cgi/multipart_window_size.cpp), so that small inputs reach every edge of the window.
 extern const int32_t kWindowSize;
+
+// The most input read ahead of the window at once.
+inline constexpr int32_t kReadAheadSize = 256 * 1024;
 
 class MultipartWindow {
 public:
@@ -42,7 +47,12 @@ public:
 
     // One read of at most `count` bytes (1 to kWindowSize - Length()) from
     // `handle`, appended to the window. Answers how many arrived (0 at end of input).
-    int32_t ReadOnce(platform::Handle handle, int32_t count);
+    // With `readAhead` above `count`, the bytes come from input read ahead of
+    // the window, in blocks of up to kReadAheadSize bytes and never more than
+    // `readAhead` bytes past those the window has taken: a call answers what
+    // was read ahead (at most `count`), or, when nothing is, what one read of
+    // the next block brought (at most `count`).
+    int32_t ReadOnce(platform::Handle handle, int32_t count, int64_t readAhead = 0);
 
     // The position of the first occurrence of `needle`: 0 in an empty window, 1
     // for an empty needle, as the run time's text search answers.
@@ -64,10 +74,12 @@ public:
 
 private:
     void MakeRoom(size_t count);
+    void MoveToStart();
 
     std::unique_ptr<char[]> buffer_;
     size_t begin_ = 0;        // offset of the window's first character in buffer_
     size_t end_ = 0;          // offset just past its last character
+    size_t aheadEnd_ = 0;     // offset just past the input read ahead of the window (end_ when none is)
     int64_t streamStart_ = 0; // how many characters have been dropped in all
 
     // The needle FindDelimiter searched last, and the stream offset before

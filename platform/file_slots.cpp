@@ -170,6 +170,21 @@ bool LineInput(int16_t slot, std::string& line) {
     }
 }
 
+size_t ReadBytes(int16_t slot, char* buffer, size_t capacity) {
+    Slot& s = OpenSlot(slot, Mode::Input);
+    if (s.begin < s.end) {
+        const size_t count = std::min(capacity, s.end - s.begin);
+        std::memcpy(buffer, s.buffer.get() + s.begin, count);
+        s.begin += count;
+        return count;
+    }
+    if (s.atEnd || capacity == 0) return 0;
+    const raw_io::Transfer read = raw_io::Read(s.handle, buffer, capacity);
+    if (read.failure != 0) Raise(read.failure);
+    if (read.count == 0) s.atEnd = true;
+    return read.count;
+}
+
 void PrintLine(int16_t slot, std::string_view text) {
     Slot& s = OpenSlot(slot, Mode::Output);
     Append(s, text);

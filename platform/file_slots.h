@@ -32,6 +32,11 @@ void OpenNewForBinary(int16_t slot, std::string_view path);
 // Reads one line without its line end. Answers false at the end of the file.
 bool LineInput(int16_t slot, std::string& line);
 
+// Reads the next bytes of the file, whatever lines they hold, into `buffer`:
+// first what the slot has read ahead, else one read of at most `capacity`
+// bytes. Answers how many; 0 at the end of the file.
+size_t ReadBytes(int16_t slot, char* buffer, size_t capacity);
+
 void PrintLine(int16_t slot, std::string_view text);
 void PutBytes(int16_t slot, std::string_view bytes);
 

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/profile_document.h"
+#include "platform/profile_section_read.h"
 #include "platform/profile_store.h"
 #include "platform/profile_testing.h"
 
@@ -20,14 +21,41 @@ struct CachedFile {
     std::unique_ptr<ini::Document> document;
 };
 
+// One section of a large file, read alone (platform/profile_section_read.h).
+struct CachedSection {
+    std::string name; // the file's, as the store locates it
+    profile_store::Version version;
+    std::string section; // stripped, as asked for
+    std::unique_ptr<ini::Document> copy;
+};
+
 // A run reads the configuration file and the account file: a few entries are plenty.
 constexpr size_t kCacheEntries = 4;
-std::vector<CachedFile> cache; // most recently used last
+std::vector<CachedFile> cache;        // most recently used last
+std::vector<CachedSection> sectionCache; // most recently used last
 uint64_t parseCount = 0;
+
+// Files up to this size are parsed whole and kept (every section of them is
+// then at hand); larger ones are read one section at a time, so that a read
+// costs one pass at memchr speed up to the section and memory of the section's size.
+constexpr uint64_t kWholeFileLimit = 1 << 20;
 
 void Forget(const std::string& name) {
     std::erase_if(cache, [&](const CachedFile& entry) { return entry.name == name; });
+    std::erase_if(sectionCache, [&](const CachedSection& entry) { return entry.name == name; });
 }
+
+// ReadAt on one version of a file.
+class VersionBytes final : public ini::RandomAccessBytes {
+public:
+    explicit VersionBytes(const profile_store::Version& version) : version_(version) {}
+    size_t ReadAt(uint64_t offset, char* buffer, size_t count) override {
+        return profile_store::ReadAt(version_, offset, buffer, count);
+    }
+
+private:
+    const profile_store::Version& version_;
+};
 
 const ini::Document& Remember(CachedFile file) {
     Forget(file.name);
@@ -69,12 +97,55 @@ const ini::Document* DocumentForReading(const std::string& name) {
     return &Remember(std::move(*loaded));
 }
 
+// The document to read `section` (stripped) from: the whole file's for a
+// small file (the cached one while the file on disk is the same version), a
+// copy of the section alone for a large one (likewise cached). nullptr when
+// there is no file to read.
+const ini::Document* DocumentForSection(const std::string& name, std::string_view section) {
+    if (std::any_of(cache.begin(), cache.end(), [&](const CachedFile& entry) { return entry.name == name; }))
+        return DocumentForReading(name);
+    const auto cached = std::find_if(sectionCache.begin(), sectionCache.end(), [&](const CachedSection& entry) {
+        return entry.name == name && ini::EqualsFolded(entry.section, section);
+    });
+    if (cached != sectionCache.end()) {
+        switch (profile_store::Check(name, cached->version)) {
+        case profile_store::Freshness::Missing:
+            Forget(name);
+            return nullptr;
+        case profile_store::Freshness::Current:
+            std::rotate(cached, cached + 1, sectionCache.end());
+            return sectionCache.back().copy.get();
+        case profile_store::Freshness::Changed: break;
+        }
+    }
+    std::optional<profile_store::OpenedVersion> opened = profile_store::Open(name);
+    if (!opened) {
+        Forget(name);
+        return nullptr;
+    }
+    if (opened->size <= kWholeFileLimit) {
+        opened.reset(); // one open file at a time
+        return DocumentForReading(name);
+    }
+    VersionBytes bytes(opened->version);
+    std::unique_ptr<ini::Document> copy = ini::ReadSectionAlone(bytes, opened->size, section);
+    ++parseCount;
+    // Other versions of the file are of no more use.
+    std::erase_if(cache, [&](const CachedFile& entry) { return entry.name == name; });
+    std::erase_if(sectionCache, [&](const CachedSection& entry) {
+        return entry.name == name && profile_store::Check(name, entry.version) != profile_store::Freshness::Current;
+    });
+    if (sectionCache.size() >= kCacheEntries) sectionCache.erase(sectionCache.begin());
+    sectionCache.push_back(CachedSection{name, std::move(opened->version), std::string(section), std::move(copy)});
+    return sectionCache.back().copy.get();
+}
+
 // The new content as pieces of the old bytes and of the plan's own text.
-std::vector<std::string_view> PiecesOf(const ini::Document& document, const ini::Splice& splice) {
+std::vector<std::string_view> PiecesOf(std::string_view bytes, const ini::Splice& splice) {
     std::vector<std::string_view> pieces;
     pieces.reserve(splice.pieces.size());
     for (const ini::Splice::Piece& piece : splice.pieces) {
-        const std::string_view source = piece.fromText ? std::string_view(splice.text) : std::string_view(document.Bytes());
+        const std::string_view source = piece.fromText ? std::string_view(splice.text) : bytes;
         pieces.push_back(source.substr(piece.offset, piece.length));
     }
     return pieces;
@@ -94,14 +165,16 @@ ini::Splice PlanEdit(const ini::Document& document, const ProfileEdit& edit) {
     return ini::PlanWrite(document, ini::StripBlanks(edit.section), writes);
 }
 
-bool Edit(std::string_view file, const ProfilePlanner& plan, const ProfileCommitHook& beforeReplace) {
-    const std::string target = profile_store::LocateForWriting(file);
-    profile_store::Replacement replacement(target);
-
-    // Read afresh under the lock: what another writer just replaced must be the
-    // base of this write. A cached copy goes first, so that only one is held.
-    Forget(target);
-    std::optional<CachedFile> loaded = Load(target);
+// An edit once the file's lock is held and the file (`snapshot`, nullopt
+// when there is none) has been read afresh under it.
+bool EditUnderLock(const std::string& target, profile_store::Replacement& replacement,
+                   std::optional<profile_store::Snapshot> snapshot, const ProfilePlanner& plan,
+                   const ProfileCommitHook& beforeReplace) {
+    std::optional<CachedFile> loaded;
+    if (snapshot) {
+        ++parseCount;
+        loaded = CachedFile{target, std::move(snapshot->version), std::make_unique<ini::Document>(std::move(snapshot->bytes))};
+    }
     std::unique_ptr<ini::Document> missing;
     if (!loaded) missing = std::make_unique<ini::Document>(std::string());
     const ini::Document& document = loaded ? *loaded->document : *missing;
@@ -113,18 +186,52 @@ bool Edit(std::string_view file, const ProfilePlanner& plan, const ProfileCommit
         if (loaded) Remember(std::move(*loaded));
         return false;
     }
-    replacement.Commit(loaded ? &loaded->version : nullptr, PiecesOf(document, splice), [&] {
+    replacement.Commit(loaded ? &loaded->version : nullptr, PiecesOf(document.Bytes(), splice), [&] {
         if (beforeReplace) beforeReplace(current);
     });
     Forget(target);
     return true;
 }
 
+bool Edit(std::string_view file, const ProfilePlanner& plan, const ProfileCommitHook& beforeReplace) {
+    const std::string target = profile_store::LocateForWriting(file);
+    profile_store::Replacement replacement(target);
+    // Read afresh under the lock: what another writer just replaced must be the
+    // base of this write. A cached copy goes first, so that only one is held.
+    Forget(target);
+    return EditUnderLock(target, replacement, profile_store::Read(target), plan, beforeReplace);
+}
+
 void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_view file) {
     for (const auto& [key, value] : keys)
         if (!ini::IsWritable(section, key, value)) Raise(ERR_INVALID_ARGUMENT);
     if (keys.empty()) return;
-    Edit(file, [&](const ini::Document*) { return ProfileEdit{std::string(section), keys, false}; }, {});
+    const std::string target = profile_store::LocateForWriting(file);
+    profile_store::Replacement replacement(target);
+    Forget(target);
+    std::optional<profile_store::OpenedVersion> opened = profile_store::Open(target);
+    if (opened && opened->size > kWholeFileLimit) {
+        // A large file is neither parsed nor held whole: one scan finds the
+        // section, only its lines are parsed, and the stretches before and
+        // after it are copied from the old file by the store.
+        std::vector<ini::KeyWrite> writes;
+        writes.reserve(keys.size());
+        for (const auto& [key, value] : keys) writes.push_back({ini::StripBlanks(key), ini::StripLeadingBlanks(value)});
+        VersionBytes bytes(opened->version);
+        const ini::Splice splice = ini::PlanWriteByScan(bytes, opened->size, ini::StripBlanks(section), writes);
+        if (!splice.changed) return;
+        std::vector<profile_store::Replacement::Piece> pieces;
+        pieces.reserve(splice.pieces.size());
+        for (const ini::Splice::Piece& piece : splice.pieces) {
+            if (piece.fromText) pieces.push_back({std::string_view(splice.text).substr(piece.offset, piece.length)});
+            else if (piece.length > 0) pieces.push_back({{}, piece.offset, piece.length});
+        }
+        replacement.Commit(&opened->version, std::span<const profile_store::Replacement::Piece>(pieces));
+        return;
+    }
+    opened.reset(); // one open file at a time
+    EditUnderLock(target, replacement, profile_store::Read(target),
+                  [&](const ini::Document*) { return ProfileEdit{std::string(section), keys, false}; }, {});
 }
 
 std::string Cut(std::string_view value, int32_t size) {
@@ -137,9 +244,10 @@ std::string Cut(std::string_view value, int32_t size) {
 std::string GetPrivateProfileStringA(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     int32_t size, std::string_view file) {
     try {
-        const ini::Document* document = DocumentForReading(profile_store::Locate(file));
+        const std::string_view wanted = ini::StripBlanks(section);
+        const ini::Document* document = DocumentForSection(profile_store::Locate(file), wanted);
         if (document == nullptr) return Cut(defaultValue, size);
-        const ini::Section* found = document->FindSection(ini::StripBlanks(section));
+        const ini::Section* found = document->FindSection(wanted);
         if (found == nullptr) return Cut(defaultValue, size);
         const std::optional<ini::KeyLine> line = document->FindKey(*found, ini::StripBlanks(key));
         if (!line || !line->hasEquals) return Cut(defaultValue, size);
@@ -191,9 +299,9 @@ bool EditProfile(std::string_view file, const ProfilePlanner& plan, const Profil
 
 std::optional<ProfileSectionCopy> GetProfileSection(std::string_view section, std::string_view file) {
     try {
-        const ini::Document* document = DocumentForReading(profile_store::Locate(file));
-        if (document == nullptr) return std::nullopt;
         const std::string_view wanted = ini::StripBlanks(section);
+        const ini::Document* document = DocumentForSection(profile_store::Locate(file), wanted);
+        if (document == nullptr) return std::nullopt;
         const ini::Section* found = wanted.empty() ? nullptr : document->FindSection(wanted);
         if (found == nullptr) return std::nullopt;
         return ProfileSectionCopy{std::string(found->name), std::string(ini::SectionText(*document, *found))};
@@ -227,7 +335,10 @@ namespace profile_testing {
 
 uint64_t ParseCount() { return parseCount; }
 
-void ForgetCache() { cache.clear(); }
+void ForgetCache() {
+    cache.clear();
+    sectionCache.clear();
+}
 
 } // namespace profile_testing
 

@@ -172,6 +172,10 @@ void Document::BuildIndex() {
     }
 }
 
+Document::Document(std::string bytes, std::string_view fileLineEnding) : Document(std::move(bytes)) {
+    lineEnding_ = fileLineEnding == "\n" ? "\n" : fileLineEnding == "\r" ? "\r" : "\r\n";
+}
+
 const Section* Document::FindSection(std::string_view name) const {
     const uint64_t hash = FoldedHash(name);
     const size_t mask = index_.size() - 1;

@@ -55,6 +55,9 @@ struct KeyLine {
 class Document {
 public:
     explicit Document(std::string bytes);
+    // A document of a part of a file (from the first byte of a line on) that
+    // takes the file's line ending ("\r\n", "\n" or "\r") instead of its own.
+    Document(std::string bytes, std::string_view fileLineEnding);
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 

@@ -65,6 +65,22 @@ struct BlockReader {
 };
 std::optional<BlockReader> ReadInBlocks(const std::string& name);
 
+// One version of the file held open for reads at any offset (ReadAt), as
+// many as are wanted: nullopt when there is no file; fails as Read does.
+// `size` is the file's length when it was opened.
+struct OpenedVersion {
+    Version version;
+    uint64_t size = 0;
+};
+std::optional<OpenedVersion> Open(const std::string& name);
+
+// Reads up to `count` bytes of `version` (from Open or Read) starting at
+// `offset` into `buffer`, and answers how many it read: `count`, or fewer
+// only where the file ends (0 at or past its end). Raises the file system's
+// failure when the bytes cannot be had. It does not move any position that
+// other reads of the file share.
+size_t ReadAt(const Version& version, uint64_t offset, char* buffer, size_t count);
+
 // Whether `name` still names `version`, names another one, or nothing.
 Freshness Check(const std::string& name, const Version& version);
 
@@ -90,6 +106,21 @@ public:
     // raises leaves the file as it was.
     void Commit(const Version* old, std::span<const std::string_view> pieces,
                 const std::function<void()>& beforeReplace = {});
+
+    // A piece of new content for the Commit below: `text`, or, when
+    // oldLength > 0, the oldLength bytes of the old version from oldOffset on.
+    struct Piece {
+        std::string_view text;
+        uint64_t oldOffset = 0;
+        uint64_t oldLength = 0;
+    };
+
+    // As Commit above, with pieces that may be ranges of `old` (which must
+    // then be given): those are copied from the old version in large blocks
+    // (on Linux by copy_file_range, inside the kernel) instead of passing
+    // through memory. A range that reaches past the old version's end is a
+    // failure (ERR_DEVICE_IO), the file then left as it was.
+    void Commit(const Version* old, std::span<const Piece> pieces, const std::function<void()>& beforeReplace = {});
 
 private:
     struct Lock;

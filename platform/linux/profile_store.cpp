@@ -235,6 +235,29 @@ std::optional<BlockReader> ReadInBlocks(const std::string& name) {
     return BlockReader{std::make_unique<FileBlocks>(std::move(file->fd)), static_cast<uint64_t>(file->info.st_size)};
 }
 
+std::optional<OpenedVersion> Open(const std::string& name) {
+    std::optional<OpenedFile> file = OpenForReading(name);
+    if (!file) return std::nullopt;
+    const auto size = static_cast<uint64_t>(file->info.st_size);
+    return OpenedVersion{
+        Version(std::unique_ptr<Version::Detail>(new Version::Detail{FileIdentity(file->info), std::move(file->fd)})),
+        size};
+}
+
+size_t ReadAt(const Version& version, uint64_t offset, char* buffer, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(version.Get().pin.Get(), buffer + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            RaiseFromErrno(errno);
+        }
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
 Freshness Check(const std::string& name, const Version& version) {
     struct stat info {};
     if (::stat(name.c_str(), &info) != 0) return Freshness::Missing;
@@ -252,7 +275,51 @@ Replacement::Replacement(const std::string& name)
 
 Replacement::~Replacement() = default;
 
+namespace {
+
+// Copies `length` bytes of `from` at `offset` to the end of what was written to `to`.
+void CopyRange(int from, uint64_t offset, uint64_t length, int to) {
+    if (InjectedFailure(profile_testing::WriteStep::Write)) RaiseFromErrno(errno, ERR_DEVICE_IO);
+    auto position = static_cast<off_t>(offset);
+    uint64_t left = length;
+    // Inside the kernel first; a file system that cannot goes through a buffer.
+    while (left > 0) {
+        const ssize_t copied = ::copy_file_range(from, &position, to, nullptr, static_cast<size_t>(std::min<uint64_t>(left, 1u << 30)), 0);
+        if (copied > 0) {
+            left -= static_cast<uint64_t>(copied);
+            continue;
+        }
+        if (copied == 0) Raise(ERR_DEVICE_IO); // the old version is shorter than planned
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) RaiseFromErrno(errno);
+        break;
+    }
+    std::vector<char> buffer;
+    if (left > 0) buffer.resize(static_cast<size_t>(std::min<uint64_t>(left, 1u << 20)));
+    while (left > 0) {
+        const ssize_t got = ::pread(from, buffer.data(), static_cast<size_t>(std::min<uint64_t>(left, buffer.size())), position);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            RaiseFromErrno(errno);
+        }
+        if (got == 0) Raise(ERR_DEVICE_IO);
+        WriteAll(to, std::string_view(buffer.data(), static_cast<size_t>(got)));
+        position += got;
+        left -= static_cast<uint64_t>(got);
+    }
+}
+
+} // namespace
+
 void Replacement::Commit(const Version* old, std::span<const std::string_view> pieces,
+                         const std::function<void()>& beforeReplace) {
+    std::vector<Piece> texts;
+    texts.reserve(pieces.size());
+    for (const std::string_view piece : pieces) texts.push_back(Piece{piece});
+    Commit(old, std::span<const Piece>(texts), beforeReplace);
+}
+
+void Replacement::Commit(const Version* old, std::span<const Piece> pieces,
                          const std::function<void()>& beforeReplace) {
     struct stat oldInfo {};
     if (old != nullptr && ::fstat(old->Get().pin.Get(), &oldInfo) != 0) RaiseFromErrno(errno);
@@ -263,7 +330,11 @@ void Replacement::Commit(const Version* old, std::span<const std::string_view> p
             (void)::fchown(temporary.Fd(), oldInfo.st_uid, oldInfo.st_gid); // only a privileged writer can; the mode matters more
         if (::fchmod(temporary.Fd(), oldInfo.st_mode & 07777) != 0) RaiseFromErrno(errno);
     }
-    for (const std::string_view piece : pieces) WriteAll(temporary.Fd(), piece);
+    for (const Piece& piece : pieces) {
+        if (piece.oldLength == 0) WriteAll(temporary.Fd(), piece.text);
+        else if (old == nullptr) Raise(ERR_INVALID_ARGUMENT);
+        else CopyRange(old->Get().pin.Get(), piece.oldOffset, piece.oldLength, temporary.Fd());
+    }
     if (InjectedFailure(profile_testing::WriteStep::Sync) || ::fsync(temporary.Fd()) != 0) RaiseFromErrno(errno, ERR_DEVICE_IO);
     temporary.Close();
     if (beforeReplace) beforeReplace();

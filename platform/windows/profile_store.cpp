@@ -276,6 +276,36 @@ std::optional<BlockReader> ReadInBlocks(const std::string& name) {
     return BlockReader{std::make_unique<FileBlocks>(std::move(file->handle)), size};
 }
 
+std::optional<OpenedVersion> Open(const std::string& name) {
+    std::optional<OpenedFile> file = OpenForReading(name);
+    if (!file) return std::nullopt;
+    const uint64_t size = SizeOf(file->info);
+    return OpenedVersion{Version(std::unique_ptr<Version::Detail>(
+                             new Version::Detail{FileIdentity(file->info), std::move(file->handle)})),
+                         size};
+}
+
+// A version's handle is read only here once it is kept, so the file position
+// that a read at an offset leaves behind on a synchronous handle is nobody's.
+size_t ReadAt(const Version& version, uint64_t offset, char* buffer, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const uint64_t position = offset + done;
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        const size_t wanted = std::min<size_t>(count - done, size_t{1} << 30);
+        DWORD got = 0;
+        if (!::ReadFile(version.Get().pin.Get(), buffer + done, static_cast<DWORD>(wanted), &got, &at)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) break;
+            win32::RaiseLastError(ERR_DEVICE_IO);
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
 Freshness Check(const std::string& name, const Version& version) {
     // Opened for its attributes alone: no reader or writer is hindered.
     const UniqueHandle handle(::CreateFileW(win32::Wide(name).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
@@ -297,12 +327,44 @@ Replacement::Replacement(const std::string& name)
 
 Replacement::~Replacement() = default;
 
-void Replacement::Commit(const Version* /*old*/, std::span<const std::string_view> pieces,
+namespace {
+
+// Appends `length` bytes of `old` from `offset` on to what was written to `to`.
+void CopyRange(const Version& old, uint64_t offset, uint64_t length, HANDLE to) {
+    std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(length, uint64_t{1} << 20)));
+    while (length > 0) {
+        const size_t got = ReadAt(old, offset, buffer.data(), static_cast<size_t>(std::min<uint64_t>(length, buffer.size())));
+        if (got == 0) Raise(ERR_DEVICE_IO); // the old version is shorter than planned
+        if (!win32::WriteFully(to, buffer.data(), got)) win32::RaiseLastError(ERR_DEVICE_IO);
+        offset += got;
+        length -= got;
+    }
+}
+
+} // namespace
+
+void Replacement::Commit(const Version* old, std::span<const std::string_view> pieces,
+                         const std::function<void()>& beforeReplace) {
+    std::vector<Piece> texts;
+    texts.reserve(pieces.size());
+    for (const std::string_view piece : pieces) texts.push_back(Piece{piece});
+    Commit(old, std::span<const Piece>(texts), beforeReplace);
+}
+
+void Replacement::Commit(const Version* old, std::span<const Piece> pieces,
                          const std::function<void()>& beforeReplace) {
     const std::wstring target = win32::Wide(name_);
     TemporaryFile temporary(target);
-    for (const std::string_view piece : pieces)
-        if (!win32::WriteFully(temporary.Get(), piece.data(), piece.size())) win32::RaiseLastError(ERR_DEVICE_IO);
+    for (const Piece& piece : pieces) {
+        if (piece.oldLength == 0) {
+            if (!win32::WriteFully(temporary.Get(), piece.text.data(), piece.text.size()))
+                win32::RaiseLastError(ERR_DEVICE_IO);
+        } else if (old == nullptr) {
+            Raise(ERR_INVALID_ARGUMENT);
+        } else {
+            CopyRange(*old, piece.oldOffset, piece.oldLength, temporary.Get());
+        }
+    }
     if (!::FlushFileBuffers(temporary.Get())) win32::RaiseLastError(ERR_DEVICE_IO);
     temporary.Close();
     if (beforeReplace) beforeReplace();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using admin_testing::Crlf;
@@ -36,6 +39,32 @@ TEST(AdminMenu, ListsEveryAccountHeaderInFileOrder) {
         "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?edit=\"></a><BR>\n");
     EXPECT_EQ(data.Get("").out, expected);
     EXPECT_EQ(data.Get("view=all").out, expected);
+}
+
+// The file is read in blocks of 256 KiB: a header line is listed whole
+// wherever a block ends, in it or just before or after it, and whatever its length.
+TEST(AdminMenu, ListsHeadersWhereverABlockEnds) {
+    constexpr size_t kBlock = 256 * 1024;
+    const std::string longName(kBlock + 10, 'n');
+    struct Case {
+        const char* what;
+        std::string accounts;
+        std::vector<std::string> names;
+    };
+    std::vector<Case> cases;
+    for (const size_t before : {kBlock - 12, kBlock - 8, kBlock - 7, kBlock - 6, kBlock - 2, kBlock - 1})
+        cases.push_back({"a header near the end of a block", std::string(before - 1, 'x') + "\n[USER=abc]\r\n[USER=d]", {"abc", "d"}});
+    cases.push_back({"a line break split by a block's end", std::string(kBlock - 1, 'x') + "\r\n[USER=abc]\r\n", {"abc"}});
+    cases.push_back({"a prefix that is no line start there", std::string(kBlock - 3, 'x') + "[USER=no]\n[USER=yes]\n", {"yes"}});
+    cases.push_back({"a header longer than a block", "[USER=a]\r\n[USER=" + longName + "]\r\n[USER=b]\r\n", {"a", longName, "b"}});
+    for (const Case& c : cases) {
+        DataFolder data;
+        data.WriteAccounts(c.accounts);
+        std::string expected = kMenuTop;
+        for (const std::string& name : c.names)
+            expected += Crlf("<a href=\"/cgi-bin/secure/MorvaneWWW.exe?edit=" + name + "\">" + name + "</a><BR>\n");
+        EXPECT_EQ(data.Get("").out, expected) << c.what;
+    }
 }
 
 TEST(AdminMenu, EncodesTheLinkAndEscapesTheTextOfEveryName) {
@@ -235,6 +264,36 @@ TEST(AdminPages, EditFormOfAnAccountThatIsNotThereSaysSo) {
     EXPECT_EQ(data.Get("edit=bob").out, kSorry);
     EXPECT_EQ(data.Get("edit=carol").out, kSorry);
     EXPECT_EQ(data.Get("edit=nobody").out, kSorry);
+}
+
+// The account is there when a line of the file, as CR, LF or CR LF end lines,
+// is exactly its header, wherever the line stands in the file.
+TEST(AdminPages, EditFormFindsAnExactHeaderLineWhereverItStands) {
+    const std::string padding(256 * 1024 - 7, 'x'); // "[USER=bob]" then runs over a 256 KiB boundary
+    struct Case {
+        const char* what;
+        std::string accounts;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"first line", "[USER=bob]\r\nk=1\r\n", true},
+        {"last line without a break", "k=1\r\n[USER=bob]", true},
+        {"after a lone CR", "k=1\r[USER=bob]\rk=2", true},
+        {"after a lone LF", "k=1\n[USER=bob]\nk=2", true},
+        {"after a NUL", std::string("k=1\0[USER=bob]\r\n", 16), false},
+        {"text before it", "x[USER=bob]\r\n", false},
+        {"text after it", "[USER=bob]x\r\n[USER=bobby]\r\n", false},
+        {"a longer name", "[USER=bob]]\r\n[USER=bo]\r\n", false},
+        {"a match that is no line, then one that is", "x[USER=bob]\r\n[USER=bob]\r\n", true},
+        {"across a block's end", padding + "\r\n[USER=bob]\r\n", true},
+        {"cut off by a block's end", padding + "\r\n[USER=bob]x\r\n", false},
+        {"the block's end just before it", std::string(256 * 1024 - 1, 'x') + "\n[USER=bob]", true},
+    };
+    for (const Case& c : cases) {
+        DataFolder data;
+        data.WriteAccounts(c.accounts);
+        EXPECT_EQ(data.Get("edit=bob").out != kSorry, c.exists) << c.what;
+    }
 }
 
 TEST(AdminPages, QueryStringsThatChooseNoPageOrAnotherOne) {

@@ -123,7 +123,7 @@ protected:
     // The fields as (name, value) pairs in table order.
     static std::vector<std::pair<std::string, std::string>> Fields() {
         std::vector<std::pair<std::string, std::string>> result;
-        for (const cgi::NameValue& field : cgi::FormFields) result.emplace_back(field.Name, field.Value);
+        for (const cgi::FormField& field : cgi::FormFields) result.emplace_back(field.Name, field.Value);
         return result;
     }
 

@@ -3,11 +3,13 @@
 #include "platform/profile.h"
 #include "platform/profile_document.h"
 #include "platform/profile_testing.h"
+#include "platform/linux/profile_store_testing.h"
 #include "profile_fixture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +59,55 @@ TEST_F(ProfileCache, ARunOfReadsParsesTheFileOnce) {
     EXPECT_EQ(platform::GetPrivateProfileStringA("USER=u49", "Access9", "", 128, kFile), "Access949");
     EXPECT_EQ(platform::GetPrivateProfileStringA("USER=none", "Enable", "d", 128, kFile), "d");
     EXPECT_EQ(ParseCount() - before, 1u);
+}
+
+// Past a size, the file is not parsed whole: each section read is found by one
+// pass and then read alone, and its keys answer from that copy.
+TEST_F(ProfileCache, ALargeFileIsReadOneSectionAtATime) {
+    std::string file = "[Morvane]\r\nLocation=c:\\ftp\r\n";
+    for (int user = 0; file.size() <= (size_t{1} << 20) + 4096; ++user) {
+        file += "[USER=u" + std::to_string(user) + "]\r\n";
+        for (const char* key : kKeys) file += std::string(key) + "=" + key + std::to_string(user) + "\r\n";
+    }
+    file += "[USER=last]\nk = \"v\"";
+    Put(Disk(), file);
+    const uint64_t before = ParseCount();
+    for (const char* key : kKeys)
+        EXPECT_EQ(platform::GetPrivateProfileStringA(" user=U7 ", key, "", 128, kFile), key + std::string("7"));
+    EXPECT_EQ(ParseCount() - before, 1u);
+    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=last", "K", "", 128, kFile), "v");
+    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=none", "Enable", "d", 128, kFile), "d");
+    EXPECT_EQ(platform::GetPrivateProfileStringA("Morvane", "Location", "", 5, kFile), "c:\\f");
+    const std::optional<platform::ProfileSectionCopy> copy = platform::GetProfileSection("user=u1", kFile);
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->name, "USER=u1");
+    std::string text = "[USER=u1]\r\n";
+    for (const char* key : kKeys) text.append(key).append("=").append(key).append("1\r\n");
+    EXPECT_EQ(copy->text, text);
+
+    // Changed by another process: read again.
+    ASSERT_TRUE(Succeeded(StartChild([] { return platform::WritePrivateProfileStringA("USER=u7", "Enable", "x", kFile) ? 0 : 1; })));
+    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=u7", "Enable", "", 128, kFile), "x");
+    // Only that value changed; a new key goes after the section's last line,
+    // a new section to the end, the file's own line ending after its last line.
+    const std::string edited = std::string(file).replace(file.find("Enable=Enable7\r\n"), 14, "Enable=x");
+    EXPECT_EQ(Get(Disk()), edited);
+    ASSERT_TRUE(platform::WritePrivateProfileStringA("USER=u7", "New", "1", kFile));
+    ASSERT_TRUE(platform::WritePrivateProfileStringA("USER=added", "k", " v", kFile));
+    ASSERT_TRUE(platform::WritePrivateProfileStringA("USER=u7", "Group", "Group7", kFile)); // unchanged
+    std::string expected = edited;
+    expected.insert(expected.find("[USER=u8]"), "New=1\r\n");
+    expected += "\r\n[USER=added]\r\nk=v\r\n";
+    EXPECT_EQ(Get(Disk()), expected);
+    // A write that fails at any step, the copy of the unchanged stretches
+    // included, leaves the file as it was.
+    using platform::profile_testing::WriteStep;
+    for (const WriteStep step : {WriteStep::CreateTemporary, WriteStep::Write, WriteStep::Sync, WriteStep::Rename}) {
+        platform::profile_testing::FailNextWriteAt(step, ENOSPC);
+        EXPECT_FALSE(platform::WritePrivateProfileStringA("USER=u9", "Enable", "y", kFile));
+        EXPECT_EQ(Get(Disk()), expected);
+    }
+    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=u7", "Group", "", 128, kFile), "Group7");
 }
 
 TEST_F(ProfileCache, AFileChangedByAnotherProcessIsReadAgain) {

@@ -1,0 +1,102 @@
+#include "platform/profile_section_read.h"
+
+#include "platform/profile_scan.h"
+
+#include "platform/errors.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace platform::ini {
+namespace {
+
+// The file from its start, in the blocks the scan asks for.
+class SequentialBytes final : public ByteSource {
+public:
+    explicit SequentialBytes(RandomAccessBytes& file) : file_(file) {}
+    size_t Read(char* buffer, size_t capacity) override {
+        const size_t got = file_.ReadAt(offset_, buffer, capacity);
+        offset_ += got;
+        return got;
+    }
+
+private:
+    RandomAccessBytes& file_;
+    uint64_t offset_ = 0;
+};
+
+// Bytes in memory, read at an offset.
+class MemoryBytes final : public RandomAccessBytes {
+public:
+    explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
+    size_t ReadAt(uint64_t offset, char* buffer, size_t count) override {
+        if (offset >= bytes_.size()) return 0;
+        const size_t got = std::min(count, bytes_.size() - static_cast<size_t>(offset));
+        std::memcpy(buffer, bytes_.data() + offset, got);
+        return got;
+    }
+
+private:
+    std::string_view bytes_;
+};
+
+} // namespace
+
+std::unique_ptr<Document> ReadSectionAlone(RandomAccessBytes& file, uint64_t size, std::string_view section) {
+    SequentialBytes source(file);
+    ScanRequest request{section, {}};
+    // A small file is read in one block of its own size (and a byte to meet its end).
+    request.blockSize = static_cast<size_t>(std::min<uint64_t>(size + 1, kScanBlockSize));
+    const SectionScan scan = ScanSection(source, request);
+    if (!scan.found) return std::make_unique<Document>(std::string());
+    // The leading line break keeps what starts the section's first line (a
+    // byte-order mark's bytes, say) from being taken for the start of a file.
+    const uint64_t begin = scan.headerBegin;
+    const auto length = static_cast<size_t>(scan.bodyEnd - begin);
+    std::string bytes(length + 1, '\n');
+    bytes.resize(1 + file.ReadAt(begin, bytes.data() + 1, length));
+    return std::make_unique<Document>(std::move(bytes));
+}
+
+Splice PlanWriteByScan(RandomAccessBytes& file, uint64_t size, std::string_view section, std::span<const KeyWrite> keys) {
+    SequentialBytes source(file);
+    ScanRequest request{section, {}};
+    request.blockSize = static_cast<size_t>(std::min<uint64_t>(size + 1, kScanBlockSize));
+    const SectionScan scan = ScanSection(source, request);
+    // The part of the file the plan touches: the section (from the file's
+    // start for the nameless part, so that a byte-order mark counts as it
+    // does in the whole file), or, for a new section, the last byte, which
+    // tells whether a line break must go before it.
+    uint64_t begin = 0;
+    uint64_t end = size;
+    if (scan.found) {
+        begin = section.empty() ? 0 : scan.headerBegin;
+        end = scan.bodyEnd;
+    } else if (size > 3) {
+        begin = size - 1;
+    }
+    std::string bytes(static_cast<size_t>(end - begin), '\0');
+    if (file.ReadAt(begin, bytes.data(), bytes.size()) != bytes.size()) Raise(ERR_DEVICE_IO); // the file shrank
+    const Document part(std::move(bytes), scan.lineEnding);
+    Splice planned = PlanWrite(part, section, keys);
+    if (!planned.changed) return planned;
+    Splice splice;
+    splice.text = std::move(planned.text);
+    splice.changed = true;
+    splice.pieces.reserve(planned.pieces.size() + 2);
+    if (begin > 0) splice.pieces.push_back({false, 0, static_cast<size_t>(begin)});
+    for (Splice::Piece piece : planned.pieces) {
+        if (!piece.fromText) piece.offset += static_cast<size_t>(begin);
+        splice.pieces.push_back(piece);
+    }
+    if (end < size) splice.pieces.push_back({false, static_cast<size_t>(end), static_cast<size_t>(size - end)});
+    return splice;
+}
+
+Splice PlanWriteByScan(std::string_view bytes, std::string_view section, std::span<const KeyWrite> keys) {
+    MemoryBytes file(bytes);
+    return PlanWriteByScan(file, bytes.size(), section, keys);
+}
+
+} // namespace platform::ini

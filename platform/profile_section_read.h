@@ -1,0 +1,44 @@
+// Reading one section of a large profile file without holding the file: one
+// scan (platform/profile_scan.h) finds the section at memchr speed and stops
+// at its end, then the section's own bytes are read and parsed alone, so that
+// every read of its keys that follows costs nothing more.
+#pragma once
+
+#include "platform/profile_document.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace platform::ini {
+
+// The bytes of one version of a file, read at any offset.
+class RandomAccessBytes {
+public:
+    virtual ~RandomAccessBytes() = default;
+    // Up to `count` bytes from `offset` into `buffer`; fewer only at the end.
+    virtual size_t ReadAt(uint64_t offset, char* buffer, size_t count) = 0;
+};
+
+// A document of the first section named `section` (stripped) of the file of
+// `size` bytes, and of nothing else: a line break, then the section's bytes
+// from its header line to the next header (from the start of the content for
+// the nameless part above the first header). Reads of the section's keys and
+// its text (FindSection, FindKey, SectionText) answer from it what they answer
+// from the document of the whole file; a document with no section of that
+// name when the file has none.
+std::unique_ptr<Document> ReadSectionAlone(RandomAccessBytes& file, uint64_t size, std::string_view section);
+
+// The plan PlanWrite makes for the document of `bytes` (a whole file), made
+// without parsing the whole file: one scan finds the section, and only its
+// lines are parsed (for a section the file lacks, only its last byte). The
+// pieces are of `bytes` and of the plan's text.
+Splice PlanWriteByScan(std::string_view bytes, std::string_view section, std::span<const KeyWrite> keys);
+
+// The same for a file of `size` bytes read at an offset: only the bytes up to
+// the section's end and the section's own are read, and only the section is held.
+Splice PlanWriteByScan(RandomAccessBytes& file, uint64_t size, std::string_view section, std::span<const KeyWrite> keys);
+
+} // namespace platform::ini
