@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/file_slots.h"
 #include "platform/profile.h"
+#include "platform/profile_encoding.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,8 +18,12 @@ constexpr int32_t ProfileBufferSize = std::numeric_limits<int32_t>::max();
 constexpr std::string_view SectionPrefix = "USER=";
 constexpr std::string_view HeaderStart = "[USER=";
 
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // Reads every line of the account file in the next free slot; the slot is
-// closed again however the reading ends.
+// closed again however the reading ends. The lines are those the profile
+// functions read: after a UTF-8 byte-order mark, or, for a file saved as
+// UTF-16LE, its converted text's.
 template <class Visit>
 void ForEachAccountFileLine(Visit&& visit) {
     const int16_t slot = platform::FreeFile();
@@ -34,8 +39,16 @@ void ForEachAccountFileLine(Visit&& visit) {
         }
     } closer{slot};
     std::string line;
-    while (platform::LineInput(slot, line))
+    if (!platform::LineInput(slot, line)) return;
+    if (platform::profile_encoding::IsUtf16Le(line)) {
+        for (const std::string& converted : platform::profile_encoding::Utf16FileLines(AccountFile()))
+            if (!visit(converted)) return;
+        return;
+    }
+    if (line.starts_with(Utf8ByteOrderMark)) line.erase(0, Utf8ByteOrderMark.size());
+    do {
         if (!visit(line)) return;
+    } while (platform::LineInput(slot, line));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/profile_document.h"
+#include "platform/profile_encoding.h"
 #include "platform/profile_store.h"
 #include "platform/profile_testing.h"
 
@@ -40,6 +41,7 @@ const ini::Document& Remember(CachedFile file) {
 std::optional<CachedFile> Load(const std::string& name) {
     std::optional<profile_store::Snapshot> snapshot = profile_store::Read(name);
     if (!snapshot) return std::nullopt;
+    snapshot->bytes = profile_encoding::Readable(std::move(snapshot->bytes));
     ++parseCount;
     return CachedFile{name, std::move(snapshot->version), std::make_unique<ini::Document>(std::move(snapshot->bytes))};
 }
@@ -96,6 +98,7 @@ ini::Splice PlanEdit(const ini::Document& document, const ProfileEdit& edit) {
 
 bool Edit(std::string_view file, const ProfilePlanner& plan, const ProfileCommitHook& beforeReplace) {
     const std::string target = profile_store::LocateForWriting(file);
+    profile_encoding::RefuseWrite(target);
     profile_store::Replacement replacement(target);
 
     // Read afresh under the lock: what another writer just replaced must be the
@@ -217,6 +220,7 @@ ini::SectionNames GetProfileSectionNames(std::string_view file) {
         }
         std::optional<profile_store::BlockReader> reader = profile_store::ReadInBlocks(name);
         if (!reader) Raise(ERR_FILE_NOT_FOUND);
+        *reader = profile_encoding::Readable(std::move(*reader));
         return ini::ScanSectionNames(*reader->source, reader->size);
     } catch (const std::bad_alloc&) {
         Raise(ERR_OUT_OF_MEMORY);
