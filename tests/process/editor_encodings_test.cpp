@@ -39,7 +39,7 @@ std::string Listing(const DataFolder& data) {
     std::string listing;
     for (const std::string& name : testing_support::FileNames(data.ProgramFolder()))
         if (name != "exchange.lck") listing += name + "\n";
-    for (const std::string& name : testing_support::FileNames(data.Root() + "/d/ftp")) listing += "ftp/" + name + "\n";
+    for (const std::string& name : testing_support::FileNames(data.Root() + "/d/ftp")) listing += std::string("ftp/").append(name).append("\n");
     return listing;
 }
 
