@@ -4,12 +4,14 @@
 #include "platform/errors.h"
 #include "platform/file_slots.h"
 #include "platform/profile.h"
+#include "platform/profile_encoding.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace admin {
 namespace {
@@ -19,6 +21,7 @@ namespace {
 constexpr int32_t ProfileBufferSize = std::numeric_limits<int32_t>::max();
 constexpr std::string_view SectionPrefix = "USER=";
 constexpr std::string_view HeaderStart = "[USER=";
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Calls `read(slot)` with the account file open in the next free slot; the
 // slot is closed again however the reading ends.
@@ -61,6 +64,27 @@ private:
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
+// Whether a line starts at `at` of `text`, whose first byte is the file's
+// first when `fileStart`: after a line break, at the file's start, or right
+// after a UTF-8 byte-order mark there, as the profile functions read it.
+bool StartsLine(std::string_view text, size_t at, bool fileStart) {
+    if (at == 0) return fileStart;
+    if (fileStart && at == Utf8ByteOrderMark.size() && text.starts_with(Utf8ByteOrderMark)) return true;
+    return IsLineBreak(text[at - 1]);
+}
+
+// Whether the account file was saved as UTF-16LE: its lines are then those of
+// its text converted, which only the profile layer's reading gives.
+bool AccountFileIsUtf16() {
+    bool utf16 = false;
+    WithAccountFile([&](int16_t slot) {
+        char start[2];
+        const size_t got = platform::ReadBytes(slot, start, sizeof start);
+        utf16 = platform::profile_encoding::IsUtf16Le(std::string_view(start, got));
+    });
+    return utf16;
+}
+
 // Whether a line of the file in `slot` is exactly `line` (which holds no line
 // break): lines end at CR, LF or CR LF, as LineInput reads them. The file is
 // read in large blocks and only the places where `line` occurs are looked
@@ -84,7 +108,7 @@ bool HasLine(int16_t slot, std::string_view line) {
         while (from + length <= size) {
             const size_t at = text.find(line, from);
             if (at == std::string_view::npos) break;
-            const bool starts = at == 0 ? fileStart : IsLineBreak(data[at - 1]);
+            const bool starts = StartsLine(text, at, fileStart);
             if (starts) {
                 if (at + length < size ? IsLineBreak(data[at + length]) : atEnd) return true;
                 if (at + length == size) break; // the next block tells
@@ -128,7 +152,7 @@ void ForEachLineStartingWith(int16_t slot, std::string_view prefix, Visit&& visi
             const size_t at = text.find(prefix, from);
             if (at == std::string_view::npos) break;
             from = at + 1;
-            if (at == 0 ? !fileStart : !IsLineBreak(text[at - 1])) continue;
+            if (!StartsLine(text, at, fileStart)) continue;
             const size_t end = text.find_first_of("\r\n", at + prefix.size());
             if (end == std::string_view::npos && !atEnd) {
                 keepFrom = at == 0 ? 0 : at - 1;
@@ -144,6 +168,16 @@ void ForEachLineStartingWith(int16_t slot, std::string_view prefix, Visit&& visi
         }
         kept = size - keepFrom;
     }
+}
+
+// Calls `visit` with the name in an account header line: trimmed, "[USER="
+// dropped, then the last character, whatever it is.
+void VisitHeaderLine(std::string_view line, const std::function<void(std::string_view)>& visit) {
+    std::string_view name = cgi::TrimBlanks(line);
+    name.remove_prefix(HeaderStart.size());
+    if (name.empty()) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+    name.remove_suffix(1);
+    visit(name);
 }
 
 } // namespace
@@ -174,14 +208,14 @@ std::string ReadProfileValue(std::string_view section, std::string_view key, std
 }
 
 void ListAccounts(const std::function<void(std::string_view)>& visit) {
+    if (AccountFileIsUtf16()) {
+        for (const std::string& line : platform::profile_encoding::Utf16FileLines(AccountFile()))
+            if (line.starts_with(HeaderStart)) VisitHeaderLine(line, visit);
+        return;
+    }
     WithAccountFile([&](int16_t slot) {
         ForEachLineStartingWith(slot, HeaderStart, [&](std::string_view line) {
-            // Trim, drop "[USER=", then drop the last character, whatever it is.
-            std::string_view name = cgi::TrimBlanks(line);
-            name.remove_prefix(HeaderStart.size());
-            if (name.empty()) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-            name.remove_suffix(1);
-            visit(name);
+            VisitHeaderLine(line, visit);
             return true;
         });
     });
@@ -189,11 +223,14 @@ void ListAccounts(const std::function<void(std::string_view)>& visit) {
 
 bool AccountExists(std::string_view name) {
     const std::string wanted = std::string(HeaderStart) + std::string(cgi::TrimBlanks(name)) + "]";
+    // No line holds a line break.
+    if (wanted.find_first_of("\r\n") != std::string::npos) return false;
+    if (AccountFileIsUtf16()) {
+        const std::vector<std::string> lines = platform::profile_encoding::Utf16FileLines(AccountFile());
+        return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+    }
     bool found = false;
-    WithAccountFile([&](int16_t slot) {
-        // No line holds a line break.
-        if (wanted.find_first_of("\r\n") == std::string::npos) found = HasLine(slot, wanted);
-    });
+    WithAccountFile([&](int16_t slot) { found = HasLine(slot, wanted); });
     return found;
 }
 

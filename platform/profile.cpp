@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/profile_document.h"
+#include "platform/profile_encoding.h"
 #include "platform/profile_section_read.h"
 #include "platform/profile_store.h"
 #include "platform/profile_testing.h"
@@ -69,6 +70,7 @@ std::optional<CachedFile> Load(const std::string& name) {
     std::optional<profile_store::Snapshot> snapshot = profile_store::Read(name);
     if (!snapshot) return std::nullopt;
     ++parseCount;
+    snapshot->bytes = profile_encoding::Readable(std::move(snapshot->bytes));
     return CachedFile{name, std::move(snapshot->version), std::make_unique<ini::Document>(std::move(snapshot->bytes))};
 }
 
@@ -97,6 +99,14 @@ const ini::Document* DocumentForReading(const std::string& name) {
     return &Remember(std::move(*loaded));
 }
 
+// Whether the kept version is a file saved as UTF-16LE, which only its whole
+// converted text can be read from.
+bool IsUtf16Le(const profile_store::Version& version) {
+    char start[2];
+    const size_t got = profile_store::ReadAt(version, 0, start, sizeof start);
+    return profile_encoding::IsUtf16Le(std::string_view(start, got));
+}
+
 // The document to read `section` (stripped) from: the whole file's for a
 // small file (the cached one while the file on disk is the same version), a
 // copy of the section alone for a large one (likewise cached). nullptr when
@@ -123,7 +133,7 @@ const ini::Document* DocumentForSection(const std::string& name, std::string_vie
         Forget(name);
         return nullptr;
     }
-    if (opened->size <= kWholeFileLimit) {
+    if (opened->size <= kWholeFileLimit || IsUtf16Le(opened->version)) {
         opened.reset(); // one open file at a time
         return DocumentForReading(name);
     }
@@ -195,6 +205,7 @@ bool EditUnderLock(const std::string& target, profile_store::Replacement& replac
 
 bool Edit(std::string_view file, const ProfilePlanner& plan, const ProfileCommitHook& beforeReplace) {
     const std::string target = profile_store::LocateForWriting(file);
+    profile_encoding::RefuseWrite(target);
     profile_store::Replacement replacement(target);
     // Read afresh under the lock: what another writer just replaced must be the
     // base of this write. A cached copy goes first, so that only one is held.
@@ -207,6 +218,7 @@ void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_vi
         if (!ini::IsWritable(section, key, value)) Raise(ERR_INVALID_ARGUMENT);
     if (keys.empty()) return;
     const std::string target = profile_store::LocateForWriting(file);
+    profile_encoding::RefuseWrite(target);
     profile_store::Replacement replacement(target);
     Forget(target);
     std::optional<profile_store::OpenedVersion> opened = profile_store::Open(target);
@@ -325,6 +337,7 @@ ini::SectionNames GetProfileSectionNames(std::string_view file) {
         }
         std::optional<profile_store::BlockReader> reader = profile_store::ReadInBlocks(name);
         if (!reader) Raise(ERR_FILE_NOT_FOUND);
+        *reader = profile_encoding::Readable(std::move(*reader));
         return ini::ScanSectionNames(*reader->source, reader->size);
     } catch (const std::bad_alloc&) {
         Raise(ERR_OUT_OF_MEMORY);
