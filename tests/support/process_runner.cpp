@@ -63,6 +63,18 @@ const char* Launcher() {
     return launcher != nullptr && *launcher != '\0' ? launcher : nullptr;
 }
 
+// How many times its request's time-out a run may take: MORVANE_TEST_TIMEOUT_SCALE,
+// when set (1 to 100), for runs through a launcher that makes each start and
+// each file operation slower (Wine on a loaded machine). The time-out stays
+// what it is for: telling a run that hangs from one that ends.
+long TimeoutScale() {
+    const char* scale = std::getenv("MORVANE_TEST_TIMEOUT_SCALE");
+    if (scale == nullptr) return 1;
+    char* end = nullptr;
+    const long value = std::strtol(scale, &end, 10);
+    return end != scale && *end == '\0' && value >= 1 && value <= 100 ? value : 1;
+}
+
 void AddLauncherSettings(std::vector<std::string>& environment) {
     for (char** entry = environ; *entry != nullptr; ++entry)
         if (std::string_view(*entry).starts_with("MORVANE_WINE_")) environment.emplace_back(*entry);
@@ -135,7 +147,7 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     int status = 0;
     // The child's peak resident set, read while it runs: the rusage of a
     // spawned child also counts the parent's memory at the time of the spawn.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.timeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.timeoutSeconds * TimeoutScale());
     for (;;) {
         result.peakRssKiB = std::max(result.peakRssKiB, PeakRssKiB(child));
         const pid_t done = ::waitpid(child, &status, WNOHANG);

@@ -223,6 +223,10 @@ wine_prefix proc
 mkdir "$WINE_WORK/default-root"
 process_log=$scratch/process_tests.log
 process_status=0
+# Each run's time-out (the check that nothing hangs) is stretched fourfold:
+# under Wine on a busy machine the upload of 10,000 tiny files alone took
+# longer than the 30 seconds a native run is given.
+MORVANE_TEST_TIMEOUT_SCALE=4 \
 MORVANE_TEST_LAUNCHER=$here/wine_launcher.sh MORVANE_WINE_PREFIX=$WINE_WORK/proc \
   MORVANE_WINE_EXE=$windows_build/MorvaneWWW.exe MORVANE_WINE_LOADER=$WINE_LOADER \
   MORVANE_WINE_HOME=$WINE_WORK/home MORVANE_WINE_DEFAULT_ROOT=$WINE_WORK/default-root \
