@@ -26,6 +26,7 @@
 #include <windows.h>
 #else
 #include "platform/linux/descriptors.h"
+#include "platform/linux/drive_paths.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -36,6 +37,9 @@ extern char** environ;
 namespace cgi_test {
 
 #ifdef _WIN32
+// Where the test itself finds the file at a path the program uses: the same path on Windows.
+inline std::string SystemPath(const std::string& windowsPath) { return windowsPath; }
+
 // A temporary file that the system removes when it is closed, read back from its start.
 class MemoryFile {
 public:
@@ -52,6 +56,12 @@ public:
     MemoryFile& operator=(const MemoryFile&) = delete;
 
     platform::Handle handle() const { return static_cast<platform::Handle>(reinterpret_cast<intptr_t>(handle_)); }
+
+    // Empties the file; what is written next starts it again.
+    void Clear() {
+        if (!::SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle_))
+            ADD_FAILURE() << "cannot empty memory file";
+    }
 
     // Reads on from the file's position, as the program under test would; answers what it got.
     std::string ReadOn(size_t count) const {
@@ -168,6 +178,9 @@ private:
 };
 #else
 
+// Where the test itself finds the file at a path the program uses: its place under the drives folder.
+inline std::string SystemPath(const std::string& windowsPath) { return platform::MapPath(windowsPath); }
+
 // A memory file, read back from its start.
 class MemoryFile {
 public:
@@ -181,6 +194,12 @@ public:
 
     int fd() const { return fd_; }
     platform::Handle handle() const { return platform::linux_io::HandleOf(fd_); }
+
+    // Empties the file; what is written next starts it again.
+    void Clear() {
+        if (::ftruncate(fd_, 0) != 0) ADD_FAILURE() << "cannot empty memory file";
+        ::lseek(fd_, 0, SEEK_SET);
+    }
 
     // Reads on from the file's position, as the program under test would; answers what it got.
     std::string ReadOn(size_t count) const {
