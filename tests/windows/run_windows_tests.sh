@@ -264,7 +264,7 @@ echo "Windows part: $(seconds_between "$started" "$EPOCHREALTIME") s in all" \
   "template prefix $(seconds_between "$built" "$template_made") s," \
   "a prefix copied and booted $(seconds_between "$prefixed" "$booted") s," \
   "MorvaneWWW.exe cases $(seconds_between "$cgi_started" "$cgi_done") s," \
-  "through lighttpd $(seconds_between "$cgi_done" "$server_done") s,"
+  "through lighttpd $(seconds_between "$cgi_done" "$server_done") s," \
   "the unit tests $(seconds_between "$unit_started" "$unit_done") s," \
   "the process tests $(seconds_between "$unit_done" "$process_done") s)"
 echo "MorvaneWWW.exe under Wine: $cgi_start_ms ms a run (the menu, mean of 5, wineserver running)"
