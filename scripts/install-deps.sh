@@ -29,6 +29,7 @@ windows_packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine
   libxcrypt-source
+  googletest # its sources, compiled for the Windows unit tests
   zip
 )
 

@@ -4,7 +4,6 @@
 #include "tests/unit/cgi_test_support.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <thread>
 #include <type_traits>
@@ -214,26 +213,23 @@ TEST_F(FormFieldsTest, NegativeLengthLeavesStandardInputUnread) {
     MemoryFile input("a=1");
     StartRequest({"CONTENT_LENGTH=-1"}, "", input.handle());
     cgi::GetURLEncodedInut();
-    char c = 0;
-    EXPECT_EQ(::read(input.fd(), &c, 1), 1);
+    EXPECT_EQ(input.ReadOn(1), "a");
 }
 
 TEST_F(FormFieldsTest, BodyArrivingThroughASlowPipeIsReadWhole) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
+    cgi_test::Pipe pipe;
     const std::string body = ManyFields(2000);
     std::thread writer([&] {
         for (size_t done = 0; done < body.size(); done += 1000) {
             const size_t piece = std::min<size_t>(1000, body.size() - done);
-            if (::write(fds[1], body.data() + done, piece) != static_cast<ssize_t>(piece)) break;
+            if (!pipe.Write(body.data() + done, piece)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        ::close(fds[1]);
+        pipe.CloseWriter();
     });
-    StartRequest({"CONTENT_LENGTH=" + std::to_string(body.size())}, "", platform::linux_io::HandleOf(fds[0]));
+    StartRequest({"CONTENT_LENGTH=" + std::to_string(body.size())}, "", pipe.reader());
     cgi::GetURLEncodedInut();
     writer.join();
-    ::close(fds[0]);
     EXPECT_EQ(Fields(), ManyFieldsDecoded(2000));
 }
 

@@ -10,7 +10,6 @@
 #include "cgi/request.h"
 #include "cgi/run.h"
 #include "platform/file_slots.h"
-#include "platform/linux/drive_paths.h"
 #include "platform/std_io.h"
 #include "tests/support/error_page.h"
 #include "tests/support/file_names.h"
@@ -18,8 +17,10 @@
 #include "tests/unit/cgi_test_support.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <optional>
@@ -71,9 +72,9 @@ std::string NearBoundaryBytes(size_t size) {
     const std::string delimiter = std::string("\r\n--") + kBoundary;
     std::string result;
     for (size_t i = 0; result.size() < size; ++i) {
-        std::string near = delimiter;
-        near[4 + i % (near.size() - 4)] ^= 1;
-        result += near;
+        std::string almost = delimiter;
+        almost[4 + i % (almost.size() - 4)] ^= 1;
+        result += almost;
         result += (i % 3 == 0) ? "\r\n" : (i % 3 == 1) ? "\r\n-" : "\r";
     }
     result.resize(size);
@@ -111,13 +112,10 @@ protected:
     }
 
     std::string Uploaded(int16_t entry) const {
-        return ReadTextFile(platform::MapPath(cgi::FileFields[entry].TempPath));
+        return ReadTextFile(cgi_test::SystemPath(cgi::FileFields[entry].TempPath));
     }
 
-    void ClearOutput() {
-        ASSERT_EQ(::ftruncate(out_.fd(), 0), 0);
-        ::lseek(out_.fd(), 0, SEEK_SET);
-    }
+    void ClearOutput() { out_.Clear(); }
 
     std::string TempFolderPath() const { return drives_.root() + "/c/temp"; }
 
@@ -269,6 +267,10 @@ TEST_F(MultipartTest, BodyEndingAfterADelimiterLineFinishes) {
     EXPECT_EQ(cgi::GetSmallField("a"), "1");
 }
 
+#ifndef _WIN32
+// Linux links in the temporary folder and Linux file modes. On Windows the
+// files' exclusive creation and access list are checked against the
+// executable (tests/windows/run_windows_tests.sh).
 TEST_F(MultipartTest, TemporaryFilesAreNewAndOwnerOnly) {
     MakeFolders(TempFolderPath());
     WriteTextFile(TempFolderPath() + "/ULDR0.TMP", "someone else's");
@@ -293,6 +295,7 @@ TEST_F(MultipartTest, TemporaryFilesAreNewAndOwnerOnly) {
     EXPECT_FALSE(FileExists(TempFolderPath() + "/uldr3.tmp"));
     EXPECT_FALSE(FileExists(TempFolderPath() + "/uldr4.tmp"));
 }
+#endif
 
 TEST_F(MultipartTest, MissingTemporaryFolderThatCannotBeMadeIsReported) {
     exePath_ = "Q:\\cgi-bin\\MorvaneWWW.exe"; // drive q has no folder

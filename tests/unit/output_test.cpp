@@ -8,6 +8,9 @@
 
 #include <chrono>
 #include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <tuple>
 #include <regex>
 
@@ -54,13 +57,20 @@ TEST_F(OutputTest, WebDateIsTheCurrentHttpDate) {
         R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat), \d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d\d:\d\d:\d\d GMT)");
     ASSERT_TRUE(std::regex_match(date, shape)) << date;
     std::tm parsed{};
-    ASSERT_NE(::strptime(date.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parsed), nullptr);
-    const std::time_t when = ::timegm(&parsed);
+    std::istringstream text(date);
+    text.imbue(std::locale::classic());
+    text >> std::get_time(&parsed, "%a, %d %b %Y %H:%M:%S GMT");
+    ASSERT_FALSE(text.fail()) << date;
+    using namespace std::chrono;
+    const year_month_day day{year{parsed.tm_year + 1900}, month{static_cast<unsigned>(parsed.tm_mon + 1)},
+                             std::chrono::day{static_cast<unsigned>(parsed.tm_mday)}};
+    ASSERT_TRUE(day.ok()) << date;
+    const sys_seconds at = sys_days(day) + hours{parsed.tm_hour} + minutes{parsed.tm_min} + seconds{parsed.tm_sec};
+    const std::time_t when = system_clock::to_time_t(at);
     EXPECT_GE(when, before);
     EXPECT_LE(when, after);
-    char weekday[4];
-    std::strftime(weekday, sizeof weekday, "%a", &parsed);
-    EXPECT_EQ(date.substr(0, 3), weekday); // the day name agrees with the date
+    static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    EXPECT_EQ(date.substr(0, 3), kWeekdays[weekday(sys_days(day)).c_encoding()]); // the day name agrees with the date
     EXPECT_EQ(Output(), "");
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/errors.h"
+#include "platform/profile_testing.h"
 #include "tests/support/file_names.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/scoped_drives.h"
@@ -30,7 +31,11 @@ protected:
         root_ = drives_->root();
         std::filesystem::create_directories(root_ / "c" / "ftp");
     }
-    void TearDown() override { drives_.reset(); }
+    void TearDown() override {
+        // The cache keeps the files it remembers open; Windows removes no folder that holds an open file.
+        platform::profile_testing::ForgetCache();
+        drives_.reset();
+    }
 
     // The Linux path of c:\ftp\<name>.
     std::filesystem::path Disk(const std::string& name = "morvane.ini") const { return root_ / "c" / "ftp" / name; }

@@ -193,6 +193,31 @@ cgi_done=$EPOCHREALTIME
 server_cases
 server_done=$EPOCHREALTIME
 
+# --- The unit tests for Windows --------------------------------------------------
+# unit_tests.exe and admin_tests.exe (tests/windows/CMakeLists.txt says which
+# files they hold), one Wine run each. Drive C: is the folder drives\c of
+# drive Z:, named to the tests by MORVANE_TEST_DRIVES; the folder Wine gives
+# as the temporary one is made on it. The files that hold only on Linux are
+# not built for Windows (tests/windows/CMakeLists.txt names them and why).
+unit_started=$EPOCHREALTIME
+wine_prefix unit
+unit_drives=$WINE_WORK/unit.z
+mkdir -p "$unit_drives/drives"
+mv "$WINE_WORK/unit.c" "$unit_drives/drives/c"
+wine_map_drive "$WINE_WORK/unit" c "$unit_drives/drives/c"
+wine_map_drive "$WINE_WORK/unit" z "$unit_drives"
+mkdir -p "$unit_drives/drives/c/users/$(id -un)/AppData/Local/Temp"
+for program in unit_tests admin_tests; do
+  cp "$windows_build/tests/windows/$program.exe" "$unit_drives/"
+  log=$scratch/$program.log
+  status=0
+  MORVANE_TEST_DRIVES='Z:\drives' wine_run "$WINE_WORK/unit" 600 /dev/null "$unit_drives" "Z:\\$program.exe" \
+    --gtest_brief=1 >"$log" 2>&1 || status=$?
+  if [ "$status" != 0 ]; then tail -n 80 "$log"; fi
+  check "$program.exe passes under Wine" test "$status" = 0
+done
+unit_done=$EPOCHREALTIME
+
 # --- The process tests against MorvaneWWW.exe --------------------------------------
 # The Linux build's process tests, each run started through the Wine launcher
 # (tests/windows/wine_launcher.sh) with the test's drive folders as the
@@ -244,7 +269,8 @@ echo "Windows part: $(seconds_between "$started" "$EPOCHREALTIME") s in all" \
   "a prefix copied and booted $(seconds_between "$prefixed" "$booted") s," \
   "MorvaneWWW.exe cases $(seconds_between "$cgi_started" "$cgi_done") s," \
   "through lighttpd $(seconds_between "$cgi_done" "$server_done") s," \
-  "the process tests $(seconds_between "$server_done" "$process_done") s)"
+  "the unit tests $(seconds_between "$unit_started" "$unit_done") s," \
+  "the process tests $(seconds_between "$unit_done" "$process_done") s)"
 echo "MorvaneWWW.exe under Wine: $cgi_start_ms ms a run (the menu, mean of 5, wineserver running)"
 echo "Windows executables: $(for exe in "${executables[@]}"; do printf '%s %s KB  ' "${exe##*/}" $(($(stat -c %s "$exe") / 1024)); done)"
 
