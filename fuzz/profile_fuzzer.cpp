@@ -251,6 +251,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             keys.emplace_back(std::move(key), PickValue(input));
         }
         const std::string before = ReadFile();
+        if (before.starts_with("\xFF\xFE")) {
+            // A file saved as UTF-16LE is never written to: refused, left as it was.
+            bool refused = false;
+            try {
+                platform::WriteProfileKeys(section, keys, kFile);
+            } catch (const platform::Failure& failure) {
+                refused = failure.number == platform::ERR_PATH_FILE_ACCESS;
+            }
+            Check(refused, "a write to a UTF-16LE file is refused with error 75");
+            Check(ReadFile() == before, "a UTF-16LE file is left as it was");
+            continue;
+        }
         if (keys.size() == 1 && input.ConsumeBool()) {
             Check(platform::WritePrivateProfileStringA(section, keys[0].first, keys[0].second, kFile),
                   "a valid write succeeds");
