@@ -55,6 +55,7 @@ size_t UnescapeInPlace(char* text, size_t size) {
         const char* const end = text + size;
         while (in != end) {
             // Stretches without an escape or a "+" are left where they are.
+            // Blanks are made before escapes are decoded, so "%2B" stays a "+".
             const char c = *in++;
             if (c == '+') {
                 *out++ = ' ';
@@ -148,27 +149,8 @@ void ParseQueryString(std::string_view text) {
 
 std::string Unescape(std::string_view text) {
     return Guarded("Unescape", [&] {
-        // Blanks are made before escapes are decoded, so "%2B" stays a "+".
-        std::string result(text.size(), '\0');
-        char* out = result.data();
-        const char* in = text.data();
-        const char* const end = in + text.size();
-        while (in != end) {
-            const char c = *in++;
-            if (c == '+') {
-                *out++ = ' ';
-            } else if (c != '%') {
-                *out++ = c;
-            } else {
-                if (end - in < 2) platform::Raise(platform::ERR_INVALID_ARGUMENT);
-                const int high = HexValue(in[0]);
-                const int low = HexValue(in[1]);
-                if ((high | low) < 0) platform::Raise(platform::ERR_TYPE_MISMATCH);
-                *out++ = static_cast<char>(high * 16 + low);
-                in += 2;
-            }
-        }
-        result.resize(static_cast<size_t>(out - result.data()));
+        std::string result(text);
+        result.resize(UnescapeInPlace(result.data(), result.size()));
         return result;
     });
 }

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::profile_store {
 
@@ -105,7 +106,12 @@ public:
     // has reached the disk and the old file is still in place; a Failure it
     // raises leaves the file as it was.
     void Commit(const Version* old, std::span<const std::string_view> pieces,
-                const std::function<void()>& beforeReplace = {});
+                const std::function<void()>& beforeReplace = {}) {
+        std::vector<Piece> texts;
+        texts.reserve(pieces.size());
+        for (const std::string_view piece : pieces) texts.push_back(Piece{piece});
+        Commit(old, std::span<const Piece>(texts), beforeReplace);
+    }
 
     // A piece of new content for the Commit below: `text`, or, when
     // oldLength > 0, the oldLength bytes of the old version from oldOffset on.

@@ -311,14 +311,6 @@ void CopyRange(int from, uint64_t offset, uint64_t length, int to) {
 
 } // namespace
 
-void Replacement::Commit(const Version* old, std::span<const std::string_view> pieces,
-                         const std::function<void()>& beforeReplace) {
-    std::vector<Piece> texts;
-    texts.reserve(pieces.size());
-    for (const std::string_view piece : pieces) texts.push_back(Piece{piece});
-    Commit(old, std::span<const Piece>(texts), beforeReplace);
-}
-
 void Replacement::Commit(const Version* old, std::span<const Piece> pieces,
                          const std::function<void()>& beforeReplace) {
     struct stat oldInfo {};

@@ -343,14 +343,6 @@ void CopyRange(const Version& old, uint64_t offset, uint64_t length, HANDLE to) 
 
 } // namespace
 
-void Replacement::Commit(const Version* old, std::span<const std::string_view> pieces,
-                         const std::function<void()>& beforeReplace) {
-    std::vector<Piece> texts;
-    texts.reserve(pieces.size());
-    for (const std::string_view piece : pieces) texts.push_back(Piece{piece});
-    Commit(old, std::span<const Piece>(texts), beforeReplace);
-}
-
 void Replacement::Commit(const Version* old, std::span<const Piece> pieces,
                          const std::function<void()>& beforeReplace) {
     const std::wstring target = win32::Wide(name_);
