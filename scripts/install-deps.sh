@@ -16,6 +16,7 @@ set -euo pipefail
 
 serve_packages=(
   g++ cmake make libcrypt-dev
+  lld # places the functions a request runs side by side (CMakeLists.txt)
   lighttpd apache2-utils # htpasswd
 )
 test_packages=(
