@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -73,35 +74,43 @@ bool StartsLine(std::string_view text, size_t at, bool fileStart) {
     return IsLineBreak(text[at - 1]);
 }
 
-// Whether the account file was saved as UTF-16LE: its lines are then those of
-// its text converted, which only the profile layer's reading gives.
-bool AccountFileIsUtf16() {
-    bool utf16 = false;
-    WithAccountFile([&](int16_t slot) {
-        char start[2];
-        const size_t got = platform::ReadBytes(slot, start, sizeof start);
-        utf16 = platform::profile_encoding::IsUtf16Le(std::string_view(start, got));
-    });
-    return utf16;
+// How much of the file in `slot` one read asks for: blocks of 256 KiB, or the
+// whole of a smaller file and a byte to meet its end, so that reading a small
+// file takes no more memory than it holds.
+size_t BlockSizeFor(int16_t slot) {
+    constexpr size_t kBlock = 256 * 1024;
+    constexpr size_t kLeast = 4096;
+    const int64_t size = platform::InputSize(slot);
+    if (size < 0 || static_cast<uint64_t>(size) >= kBlock) return kBlock;
+    return std::max(static_cast<size_t>(size) + 1, kLeast);
+}
+
+// Whether the first bytes of the account file show it saved as UTF-16LE: its
+// lines are then those of its text converted, which only the profile layer's
+// reading gives.
+bool StartsAsUtf16(std::string_view firstBytes) {
+    return platform::profile_encoding::IsUtf16Le(firstBytes.substr(0, 2));
 }
 
 // Whether a line of the file in `slot` is exactly `line` (which holds no line
 // break): lines end at CR, LF or CR LF, as LineInput reads them. The file is
 // read in large blocks and only the places where `line` occurs are looked
-// at; stops at the first match.
-bool HasLine(int16_t slot, std::string_view line) {
-    constexpr size_t kBlock = 256 * 1024;
+// at; stops at the first match. nullopt, having looked at nothing, for a
+// file saved as UTF-16LE.
+std::optional<bool> HasLine(int16_t slot, std::string_view line) {
+    const size_t block = BlockSizeFor(slot);
     const size_t length = line.size();
     // The bytes kept from the previous block: the last length + 1, enough for
     // a match the block's end cut off and the byte before it.
-    ReadBuffer buffer(length + 1 + kBlock);
+    ReadBuffer buffer(length + 1 + block);
     size_t kept = 0;
     bool fileStart = true; // buffer[0] is the file's first byte
     for (;;) {
-        const size_t got = platform::ReadBytes(slot, buffer.data() + kept, kBlock);
+        const size_t got = platform::ReadBytes(slot, buffer.data() + kept, block);
         const size_t size = kept + got;
         const bool atEnd = got == 0;
         const char* const data = buffer.data();
+        if (fileStart && kept == 0 && StartsAsUtf16(std::string_view(data, size))) return std::nullopt;
         // A match at 0 of kept bytes was judged with the block before.
         size_t from = fileStart ? 0 : 1;
         const std::string_view text(data, size);
@@ -129,19 +138,21 @@ bool HasLine(int16_t slot, std::string_view line) {
 // Calls `visit` with every line of the file in `slot` that starts with
 // `prefix`, in file order, without its line end (lines end at CR, LF or CR LF,
 // as LineInput reads them). The file is read in large blocks and only the
-// places where `prefix` occurs are looked at.
+// places where `prefix` occurs are looked at. Answers false, having visited
+// nothing, for a file saved as UTF-16LE.
 template <class Visit>
-void ForEachLineStartingWith(int16_t slot, std::string_view prefix, Visit&& visit) {
-    constexpr size_t kBlock = 256 * 1024;
-    ReadBuffer buffer(prefix.size() + 1 + kBlock);
+bool ForEachLineStartingWith(int16_t slot, std::string_view prefix, Visit&& visit) {
+    const size_t block = BlockSizeFor(slot);
+    ReadBuffer buffer(prefix.size() + 1 + block);
     size_t kept = 0;
     bool fileStart = true; // buffer[0] is the file's first byte
     for (;;) {
-        if (buffer.size() - kept < kBlock) buffer.Grow(kept + kBlock, kept);
-        const size_t got = platform::ReadBytes(slot, buffer.data() + kept, kBlock);
+        if (buffer.size() - kept < block) buffer.Grow(kept + block, kept);
+        const size_t got = platform::ReadBytes(slot, buffer.data() + kept, block);
         const size_t size = kept + got;
         const bool atEnd = got == 0;
         const std::string_view text(buffer.data(), size);
+        if (fileStart && kept == 0 && StartsAsUtf16(text)) return false;
         // What to keep for the next block: the last prefix.size() + 1 bytes
         // (a prefix the block's end cut off, and the byte before it), or from
         // the byte before a line whose end has not come yet.
@@ -158,10 +169,10 @@ void ForEachLineStartingWith(int16_t slot, std::string_view prefix, Visit&& visi
                 keepFrom = at == 0 ? 0 : at - 1;
                 break;
             }
-            if (!visit(text.substr(at, (end == std::string_view::npos ? size : end) - at))) return;
+            if (!visit(text.substr(at, (end == std::string_view::npos ? size : end) - at))) return true;
             from = end == std::string_view::npos ? size : end;
         }
-        if (atEnd) return;
+        if (atEnd) return true;
         if (keepFrom > 0) {
             std::memmove(buffer.data(), buffer.data() + keepFrom, size - keepFrom);
             fileStart = false;
@@ -208,30 +219,27 @@ std::string ReadProfileValue(std::string_view section, std::string_view key, std
 }
 
 void ListAccounts(const std::function<void(std::string_view)>& visit) {
-    if (AccountFileIsUtf16()) {
-        for (const std::string& line : platform::profile_encoding::Utf16FileLines(AccountFile()))
-            if (line.starts_with(HeaderStart)) VisitHeaderLine(line, visit);
-        return;
-    }
+    bool utf16 = false;
     WithAccountFile([&](int16_t slot) {
-        ForEachLineStartingWith(slot, HeaderStart, [&](std::string_view line) {
+        utf16 = !ForEachLineStartingWith(slot, HeaderStart, [&](std::string_view line) {
             VisitHeaderLine(line, visit);
             return true;
         });
     });
+    if (utf16)
+        for (const std::string& line : platform::profile_encoding::Utf16FileLines(AccountFile()))
+            if (line.starts_with(HeaderStart)) VisitHeaderLine(line, visit);
 }
 
 bool AccountExists(std::string_view name) {
     const std::string wanted = std::string(HeaderStart) + std::string(cgi::TrimBlanks(name)) + "]";
     // No line holds a line break.
     if (wanted.find_first_of("\r\n") != std::string::npos) return false;
-    if (AccountFileIsUtf16()) {
-        const std::vector<std::string> lines = platform::profile_encoding::Utf16FileLines(AccountFile());
-        return std::find(lines.begin(), lines.end(), wanted) != lines.end();
-    }
-    bool found = false;
+    std::optional<bool> found;
     WithAccountFile([&](int16_t slot) { found = HasLine(slot, wanted); });
-    return found;
+    if (found) return *found;
+    const std::vector<std::string> lines = platform::profile_encoding::Utf16FileLines(AccountFile());
+    return std::find(lines.begin(), lines.end(), wanted) != lines.end();
 }
 
 } // namespace admin

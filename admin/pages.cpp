@@ -55,9 +55,17 @@ void SendMenu() {
     cgi::Send("Edit a user:<BR>");
     // The name is URL-encoded in the link, so that "&", "+" and "%" come back
     // whole, and HTML-escaped in the text.
+    // Each line is built in the one buffer: a file of 100,000 accounts makes
+    // as many lines.
     const std::string linkStart = "<a href=\"" + std::string(ProgramAddress) + "?edit=";
+    std::string line;
     ListAccounts([&](std::string_view name) {
-        cgi::Send(linkStart + cgi::Escape(name) + "\">" + cgi::HtmlEscape(name) + "</a><BR>");
+        line.assign(linkStart);
+        cgi::AppendEscaped(line, name);
+        line += "\">";
+        cgi::AppendHtmlEscaped(line, name);
+        line += "</a><BR>";
+        cgi::Send(line);
     });
 }
 

@@ -155,27 +155,33 @@ std::string Unescape(std::string_view text) {
     });
 }
 
-std::string Escape(std::string_view text) {
-    return Guarded("Escape", [&] {
+void AppendEscaped(std::string& out, std::string_view text) {
+    Guarded("Escape", [&] {
         static constexpr char kHex[] = "0123456789ABCDEF";
         // At most three characters for each byte, written straight into place.
-        std::string result(3 * text.size(), '\0');
-        char* out = result.data();
+        const size_t start = out.size();
+        out.resize(start + 3 * text.size());
+        char* at = out.data() + start;
         for (const char c : text) {
             const auto byte = static_cast<unsigned char>(c);
             if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-                *out++ = c;
+                *at++ = c;
             } else if (c == ' ') {
-                *out++ = '+';
+                *at++ = '+';
             } else {
-                *out++ = '%';
-                *out++ = kHex[byte >> 4];
-                *out++ = kHex[byte & 0x0F];
+                *at++ = '%';
+                *at++ = kHex[byte >> 4];
+                *at++ = kHex[byte & 0x0F];
             }
         }
-        result.resize(static_cast<size_t>(out - result.data()));
-        return result;
+        out.resize(static_cast<size_t>(at - out.data()));
     });
+}
+
+std::string Escape(std::string_view text) {
+    std::string result;
+    AppendEscaped(result, text);
+    return result;
 }
 
 void StoreField(std::string_view name, std::string_view value) {

@@ -42,6 +42,8 @@ std::string Unescape(std::string_view text);
 // ASCII letters and digits as they are, a blank as "+", every other byte as
 // "%" and two upper-case hexadecimal digits. Unescape(Escape(x)) is x.
 std::string Escape(std::string_view text);
+// The same, appended to `out` (a page line built in one buffer).
+void AppendEscaped(std::string& out, std::string_view text);
 
 // Appends (name, value); when an entry of exactly that name exists, its value
 // becomes a list instead: the old value is put in double quotes unless it ends

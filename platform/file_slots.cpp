@@ -26,6 +26,7 @@ struct Slot {
     size_t begin = 0;               // input: next unread byte
     size_t end = 0;                 // input: bytes in buffer; output: bytes pending
     bool atEnd = false;
+    int64_t size = -1;              // input: the file's length when opened (-1 when not a regular file)
 };
 
 // Slot n is slots[n] (index 0 unused). The table grows to the highest slot
@@ -79,6 +80,7 @@ void Open(int16_t slot, std::string_view path, raw_io::Access access) {
     s.handle = file.handle;
     s.begin = s.end = 0;
     s.atEnd = false;
+    s.size = input ? file.size : -1;
 }
 
 void WriteAll(Handle handle, const char* data, size_t count) {
@@ -128,6 +130,8 @@ int16_t FreeFile() {
 }
 
 void OpenForInput(int16_t slot, std::string_view path) { Open(slot, path, raw_io::Access::ReadExisting); }
+
+int64_t InputSize(int16_t slot) { return OpenSlot(slot, Mode::Input).size; }
 
 void OpenForOutput(int16_t slot, std::string_view path, bool ownerOnly) {
     Open(slot, path, ownerOnly ? raw_io::Access::CreateOrEmptyOwnerOnly : raw_io::Access::CreateOrEmpty);

@@ -20,6 +20,11 @@ int16_t FreeFile();
 // ERR_PATH_FILE_ACCESS for a folder); ERR_FILE_ALREADY_OPEN when the slot is in use.
 void OpenForInput(int16_t slot, std::string_view path);
 
+// The length of the file open for input in `slot` when it was opened, -1 when
+// it is no regular file; ERR_BAD_FILE_NAME when the slot is not open for input.
+// Only a hint for sizing buffers: the file may have changed since.
+int64_t InputSize(int16_t slot);
+
 // Creates or empties a file for writing lines; `ownerOnly` makes it (a file
 // that exists included) readable and writable by its owner only.
 void OpenForOutput(int16_t slot, std::string_view path, bool ownerOnly = false);

@@ -74,6 +74,27 @@ std::optional<CachedFile> Load(const std::string& name) {
     return CachedFile{name, std::move(snapshot->version), std::make_unique<ini::Document>(std::move(snapshot->bytes))};
 }
 
+// The whole of an opened version, read through the handle that holds it and
+// on to its end (the file may have grown since it was measured at `size`).
+std::string ReadWhole(const profile_store::Version& version, uint64_t size) {
+    std::string bytes(static_cast<size_t>(size) + 1, '\0');
+    size_t done = 0;
+    for (;;) {
+        done += profile_store::ReadAt(version, done, bytes.data() + done, bytes.size() - done);
+        if (done < bytes.size()) break;
+        bytes.resize(bytes.size() * 2);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+// Parses an opened version whole, for the cache.
+CachedFile LoadOpened(const std::string& name, profile_store::OpenedVersion opened) {
+    ++parseCount;
+    std::string bytes = profile_encoding::Readable(ReadWhole(opened.version, opened.size));
+    return CachedFile{name, std::move(opened.version), std::make_unique<ini::Document>(std::move(bytes))};
+}
+
 // The parsed file for a read: the cached one while the file on disk is the
 // same version, else read again. nullptr when there is no file to read.
 const ini::Document* DocumentForReading(const std::string& name) {
@@ -133,10 +154,10 @@ const ini::Document* DocumentForSection(const std::string& name, std::string_vie
         Forget(name);
         return nullptr;
     }
-    if (opened->size <= kWholeFileLimit || IsUtf16Le(opened->version)) {
-        opened.reset(); // one open file at a time
-        return DocumentForReading(name);
-    }
+    // Read whole from the handle just opened: no cached version of it exists
+    // (checked above), so there is nothing to compare it with.
+    if (opened->size <= kWholeFileLimit || IsUtf16Le(opened->version))
+        return &Remember(LoadOpened(name, std::move(*opened)));
     VersionBytes bytes(opened->version);
     std::unique_ptr<ini::Document> copy = ini::ReadSectionAlone(bytes, opened->size, section);
     ++parseCount;
