@@ -283,10 +283,16 @@ void CopyRange(int from, uint64_t offset, uint64_t length, int to) {
     auto position = static_cast<off_t>(offset);
     uint64_t left = length;
     // Inside the kernel first; a file system that cannot goes through a buffer.
+    // In steps of 8 MiB, each handed to the disk as soon as it is copied, so
+    // that the disk writes while the next is copied and the final flush has
+    // little left to wait for.
+    constexpr uint64_t kStep = 8u << 20;
     while (left > 0) {
-        const ssize_t copied = ::copy_file_range(from, &position, to, nullptr, static_cast<size_t>(std::min<uint64_t>(left, 1u << 30)), 0);
+        const off_t before = ::lseek(to, 0, SEEK_CUR);
+        const ssize_t copied = ::copy_file_range(from, &position, to, nullptr, static_cast<size_t>(std::min<uint64_t>(left, kStep)), 0);
         if (copied > 0) {
             left -= static_cast<uint64_t>(copied);
+            if (before >= 0) (void)::sync_file_range(to, before, copied, SYNC_FILE_RANGE_WRITE);
             continue;
         }
         if (copied == 0) Raise(ERR_DEVICE_IO); // the old version is shorter than planned
