@@ -11,10 +11,10 @@ namespace admin {
 
 namespace ini = platform::ini;
 
-std::optional<AccountChange> CommitAccountChange(const ChangeDecision& decide) {
+std::optional<AccountChange> CommitAccountChange(std::string_view name, const ChangeDecision& decide) {
     std::optional<AccountChange> change;
     const bool written = platform::EditProfile(
-        AccountFile(),
+        AccountFile(), AccountSection(name),
         [&](const ini::Document* current) -> std::optional<platform::ProfileEdit> {
             change = decide(current);
             if (!change) return std::nullopt;

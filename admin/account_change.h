@@ -22,15 +22,17 @@ struct AccountChange {
 };
 
 // Given the account file as it is under its lock (nullptr when there is
-// none): the change to make, or nullopt for none.
+// none; of a large file, the account's section alone): the change to make, or
+// nullopt for none.
 using ChangeDecision = std::function<std::optional<AccountChange>(const platform::ini::Document* current)>;
 
-// Takes the account file's lock, reads the file afresh and asks `decide`.
+// A change of the account `name` (its Edit names that account's section):
+// takes the account file's lock, reads the file afresh and asks `decide`.
 // When the change it answers alters the file, the file as it is is kept as a
 // backup (Extras.BackupsKept), the change is appended to the audit log, and
 // then the file is replaced; a failure of either leaves the file as it was.
 // Answers the change made, nullopt when nothing was written.
-std::optional<AccountChange> CommitAccountChange(const ChangeDecision& decide);
+std::optional<AccountChange> CommitAccountChange(std::string_view name, const ChangeDecision& decide);
 
 // The first section of the account `name` in `current` (the one every read
 // and write addresses), compared as the file compares names; nullptr when

@@ -71,7 +71,7 @@ void WriteAccount(const AccountRecord& record, const std::string& encryptedPassw
     }
     // With the extras, a post without their Action field (a script's) is still
     // backed up and recorded, as an add or an edit by what the file holds.
-    CommitAccountChange([&](const platform::ini::Document* current) {
+    CommitAccountChange(record.UserName, [&](const platform::ini::Document* current) {
         const platform::ini::Section* section = FindAccountSection(current, record.UserName);
         return AccountChange{section == nullptr ? "add" : "edit",
                              section == nullptr ? record.UserName : std::string(AccountNameOf(section->name)),

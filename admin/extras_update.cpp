@@ -247,7 +247,7 @@ void SaveAccount(Kind kind) {
         PasswordExchange exchange; // stale exchange files go first, and again when the block is left
         const std::string& password = s.Record.Values[PasswordKey];
         const std::string encrypted = password.empty() ? std::string() : exchange.Encrypt(password);
-        change = CommitAccountChange([&](const ini::Document* current) -> std::optional<AccountChange> {
+        change = CommitAccountChange(s.Record.UserName, [&](const ini::Document* current) -> std::optional<AccountChange> {
             judgement = Judge(current, s, kind);
             if (judgement.verdict != Verdict::Proceed) return std::nullopt;
             const platform::ProfileKeys keys =
@@ -272,7 +272,7 @@ void DeleteAccount() {
     RefuseForgedIdentity(s);
     Judgement judgement;
     const std::optional<AccountChange> change =
-        CommitAccountChange([&](const ini::Document* current) -> std::optional<AccountChange> {
+        CommitAccountChange(s.Record.UserName, [&](const ini::Document* current) -> std::optional<AccountChange> {
             judgement = Judge(current, s, Kind::Delete);
             if (judgement.verdict != Verdict::Proceed) return std::nullopt;
             // The audit log names the keys of the table the account held.

@@ -64,15 +64,21 @@ for accounts in "${sizes[@]}"; do
   size=$(stat -c %s "$file")
   bytes[$accounts]=$size
   last=$(printf 'user%07d' "$accounts")
+  middle=$(printf 'user%07d' "$((accounts / 2))")
   # One update body per round, all of the same length, each with another group.
   for ((round = 0; round < rounds; round++)); do
     printf 'UserName=%s&Enable=YES&Group=changed%06d&HomeDir=D%%3A%%5Cftp%%5Chome%%5C%s&QuotaEnable=YES' \
       "$last" "$((accounts + round))" "$last" >"$work/update.$round"
+    # With the extras on (backup and audit line before the replacement), another account each round.
+    printf 'UserName=%s&Enable=YES&Group=extras%06d&HomeDir=D%%3A%%5Cftp%%5Chome%%5C%s&QuotaEnable=YES' \
+      "$middle" "$((accounts + round))" "$middle" >"$work/update-x.$round"
   done
   length=$(stat -c %s "$work/update.0")
+  length_x=$(stat -c %s "$work/update-x.0")
   get="/usr/bin/env -i MORVANE_ROOT=$root REQUEST_METHOD=GET"
   get_extras="/usr/bin/env -i MORVANE_ROOT=$extras REQUEST_METHOD=GET"
   post="/usr/bin/env -i MORVANE_ROOT=$root REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded HTTP_HOST=127.0.0.1:8080 HTTP_ORIGIN=http://127.0.0.1:8080"
+  post_extras="/usr/bin/env -i MORVANE_ROOT=$extras REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded HTTP_HOST=127.0.0.1:8080 HTTP_ORIGIN=http://127.0.0.1:8080"
 
   awk -v accounts="$accounts" -v size="$size" -v rounds="$rounds" \
     'BEGIN { printf "\naccount file: %d accounts, %d bytes (%.1f MB); %d rounds, medians\n", accounts, size, size / 1048576, rounds }'
@@ -83,7 +89,8 @@ for accounts in "${sizes[@]}"; do
     "label=update $post CONTENT_LENGTH=$length $exe <$work/update.{round}" \
     "label=menu-x $get_extras QUERY_STRING= $exe" \
     "label=page-x $get_extras QUERY_STRING=page=100 $exe" \
-    "label=find-x $get_extras QUERY_STRING=find=user00123 $exe" >"$work/times"
+    "label=find-x $get_extras QUERY_STRING=find=user00123 $exe" \
+    "label=update-x $post_extras CONTENT_LENGTH=$length_x $exe <$work/update-x.{round}" >"$work/times"
   while read -r name _ w _ _ _ c _ _ _ _ k _; do
     wall[$name.$accounts]=$w
     cpu[$name.$accounts]=$c
@@ -93,6 +100,8 @@ for accounts in "${sizes[@]}"; do
   # The update really landed, and the menu lists every account.
   grep -q "^Group=changed$(printf %06d $((accounts + rounds - 1)))"$'\r'"\$" "$file" ||
     { echo "the update did not land" >&2; exit 1; }
+  grep -q "^Group=extras$(printf %06d $((accounts + rounds - 1)))"$'\r'"\$" "$file" ||
+    { echo "the update with the extras did not land" >&2; exit 1; }
   env -i MORVANE_ROOT="$root" REQUEST_METHOD=GET QUERY_STRING= "$exe" | grep -c 'edit=user' | grep -qx "$accounts" ||
     { echo "the menu does not list every account" >&2; exit 1; }
   env -i MORVANE_ROOT="$extras" REQUEST_METHOD=GET QUERY_STRING=find=user00123 "$exe" |
@@ -101,7 +110,7 @@ for accounts in "${sizes[@]}"; do
     { echo "the menu with the extras does not count every account" >&2; exit 1; }
 
   printf '%-8s %10s %7s %10s %7s %12s %12s\n' run "wall ms" "x cp" "cpu ms" "x cp" "peak RSS MB" "x file size"
-  for name in cp cp+sync menu edit update menu-x page-x find-x; do
+  for name in cp cp+sync menu edit update menu-x page-x find-x update-x; do
     awk -v name="$name" -v w="${wall[$name.$accounts]}" -v cw="${wall[cp.$accounts]}" -v c="${cpu[$name.$accounts]}" \
       -v cc="${cpu[cp.$accounts]}" -v kib="${rss[$name.$accounts]}" -v size="$size" \
       'BEGIN { printf "%-8s %10.1f %7.2f %10.1f %7.2f %12.1f %12.3f\n", name, w, w / cw, c, c / cc, kib / 1024, kib * 1024 / size }'
@@ -116,7 +125,7 @@ if [ "${#sizes[@]}" -ge 2 ]; then
   echo
   echo "growth from $small to $large accounts (file: $(awk -v a="${bytes[$large]}" -v b="${bytes[$small]}" 'BEGIN { printf "%.2f", a / b }')x):"
   printf '%-8s %10s %10s %12s\n' run "wall" "cpu" "peak RSS"
-  for name in cp cp+sync menu edit update menu-x page-x find-x; do
+  for name in cp cp+sync menu edit update menu-x page-x find-x update-x; do
     awk -v name="$name" -v w1="${wall[$name.$small]}" -v w2="${wall[$name.$large]}" -v c1="${cpu[$name.$small]}" \
       -v c2="${cpu[$name.$large]}" -v r1="${rss[$name.$small]}" -v r2="${rss[$name.$large]}" \
       'BEGIN { printf "%-8s %9.2fx %9.2fx %11.2fx\n", name, w2 / w1, c2 / c1, r2 / r1 }'

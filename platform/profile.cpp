@@ -224,47 +224,60 @@ bool EditUnderLock(const std::string& target, profile_store::Replacement& replac
     return true;
 }
 
-bool Edit(std::string_view file, const ProfilePlanner& plan, const ProfileCommitHook& beforeReplace) {
+// Commits a plan of `version` (a whole file's): its text pieces written, its
+// pieces of the old bytes copied from the old file by the store.
+void CommitSplice(profile_store::Replacement& replacement, const profile_store::Version& version,
+                  const ini::Splice& splice, const std::function<void()>& beforeReplace) {
+    std::vector<profile_store::Replacement::Piece> pieces;
+    pieces.reserve(splice.pieces.size());
+    for (const ini::Splice::Piece& piece : splice.pieces) {
+        if (piece.fromText) pieces.push_back({std::string_view(splice.text).substr(piece.offset, piece.length)});
+        else if (piece.length > 0) pieces.push_back({{}, piece.offset, piece.length});
+    }
+    replacement.Commit(&version, std::span<const profile_store::Replacement::Piece>(pieces), beforeReplace);
+}
+
+// A change of `section` (stripped) of `file`, planned under the lock. A large
+// file is neither parsed nor held whole: one scan finds the section, only its
+// lines are parsed and shown to the planner, and the stretches before and
+// after it are copied from the old file by the store.
+bool Edit(std::string_view file, std::string_view section, const ProfilePlanner& plan,
+          const ProfileCommitHook& beforeReplace) {
     const std::string target = profile_store::LocateForWriting(file);
     profile_encoding::RefuseWrite(target);
     profile_store::Replacement replacement(target);
     // Read afresh under the lock: what another writer just replaced must be the
     // base of this write. A cached copy goes first, so that only one is held.
     Forget(target);
-    return EditUnderLock(target, replacement, profile_store::Read(target), plan, beforeReplace);
+    // The planner may change only the section it was shown.
+    const auto planFor = [&](const ini::Document* current) {
+        std::optional<ProfileEdit> edit = plan(current);
+        if (edit && !ini::EqualsFolded(ini::StripBlanks(edit->section), section)) Raise(ERR_INVALID_ARGUMENT);
+        return edit;
+    };
+    std::optional<profile_store::OpenedVersion> opened = profile_store::Open(target);
+    if (opened && opened->size > kWholeFileLimit) {
+        VersionBytes bytes(opened->version);
+        const ini::SectionPart part = ini::ReadSectionPart(bytes, opened->size, section);
+        const std::optional<ProfileEdit> edit = planFor(part.document.get());
+        if (!edit) return false;
+        const ini::Splice splice = ini::PlaceInFile(part, PlanEdit(*part.document, *edit));
+        if (!splice.changed) return false;
+        CommitSplice(replacement, opened->version, splice, [&] {
+            if (beforeReplace) beforeReplace(part.document.get());
+        });
+        return true;
+    }
+    opened.reset(); // one open file at a time
+    return EditUnderLock(target, replacement, profile_store::Read(target), planFor, beforeReplace);
 }
 
 void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_view file) {
     for (const auto& [key, value] : keys)
         if (!ini::IsWritable(section, key, value)) Raise(ERR_INVALID_ARGUMENT);
     if (keys.empty()) return;
-    const std::string target = profile_store::LocateForWriting(file);
-    profile_encoding::RefuseWrite(target);
-    profile_store::Replacement replacement(target);
-    Forget(target);
-    std::optional<profile_store::OpenedVersion> opened = profile_store::Open(target);
-    if (opened && opened->size > kWholeFileLimit) {
-        // A large file is neither parsed nor held whole: one scan finds the
-        // section, only its lines are parsed, and the stretches before and
-        // after it are copied from the old file by the store.
-        std::vector<ini::KeyWrite> writes;
-        writes.reserve(keys.size());
-        for (const auto& [key, value] : keys) writes.push_back({ini::StripBlanks(key), ini::StripLeadingBlanks(value)});
-        VersionBytes bytes(opened->version);
-        const ini::Splice splice = ini::PlanWriteByScan(bytes, opened->size, ini::StripBlanks(section), writes);
-        if (!splice.changed) return;
-        std::vector<profile_store::Replacement::Piece> pieces;
-        pieces.reserve(splice.pieces.size());
-        for (const ini::Splice::Piece& piece : splice.pieces) {
-            if (piece.fromText) pieces.push_back({std::string_view(splice.text).substr(piece.offset, piece.length)});
-            else if (piece.length > 0) pieces.push_back({{}, piece.offset, piece.length});
-        }
-        replacement.Commit(&opened->version, std::span<const profile_store::Replacement::Piece>(pieces));
-        return;
-    }
-    opened.reset(); // one open file at a time
-    EditUnderLock(target, replacement, profile_store::Read(target),
-                  [&](const ini::Document*) { return ProfileEdit{std::string(section), keys, false}; }, {});
+    Edit(file, ini::StripBlanks(section), [&](const ini::Document*) { return ProfileEdit{std::string(section), keys, false}; },
+         {});
 }
 
 std::string Cut(std::string_view value, int32_t size) {
@@ -316,15 +329,18 @@ void WriteProfileKeys(std::string_view section, const ProfileKeys& keys, std::st
 bool DeleteProfileSection(std::string_view section, std::string_view file) {
     try {
         if (!ini::IsWritable(section, "", "")) Raise(ERR_INVALID_ARGUMENT);
-        return Edit(file, [&](const ini::Document*) { return ProfileEdit{std::string(section), {}, true}; }, {});
+        return Edit(file, ini::StripBlanks(section),
+                    [&](const ini::Document*) { return ProfileEdit{std::string(section), {}, true}; }, {});
     } catch (const std::bad_alloc&) {
         Raise(ERR_OUT_OF_MEMORY);
     }
 }
 
-bool EditProfile(std::string_view file, const ProfilePlanner& plan, const ProfileCommitHook& beforeReplace) {
+bool EditProfile(std::string_view file, std::string_view section, const ProfilePlanner& plan,
+                 const ProfileCommitHook& beforeReplace) {
     try {
-        return Edit(file, plan, beforeReplace);
+        if (!ini::IsWritable(section, "", "")) Raise(ERR_INVALID_ARGUMENT);
+        return Edit(file, ini::StripBlanks(section), plan, beforeReplace);
     } catch (const std::bad_alloc&) {
         Raise(ERR_OUT_OF_MEMORY);
     }

@@ -54,21 +54,27 @@ struct ProfileEdit {
 };
 
 // Given the file as it is under the lock (nullptr when there is none): the
-// change to make, or nullopt for none.
+// change to make, or nullopt for none. The document answers reads of the
+// section the change is of as the whole file's would; of a large file it
+// holds that section alone.
 using ProfilePlanner = std::function<std::optional<ProfileEdit>(const ini::Document* current)>;
 // Called under the lock once the new content is complete on disk beside the
 // file and the file is still the old one (`current`, as the planner saw it).
 using ProfileCommitHook = std::function<void(const ini::Document* current)>;
 
-// A change that depends on what the file holds: takes the file's write lock,
-// reads the file afresh, and asks `plan` what to change. When it answers
-// nullopt, or a change that would leave the file as it is, nothing is written
-// and the answer is false. Otherwise the new content is written beside the
-// file and made durable, `beforeReplace` (when given) is called, and the new
-// content replaces the file in one step; the answer is true. A Failure raised
-// by `plan` or `beforeReplace` comes through unchanged and leaves the file as
-// it was; other failures are raised as WriteProfileKeys raises them.
-bool EditProfile(std::string_view file, const ProfilePlanner& plan, const ProfileCommitHook& beforeReplace = {});
+// A change of `section` that depends on what the file holds: takes the
+// file's write lock, reads the file afresh, and asks `plan` what to change.
+// When it answers nullopt, or a change that would leave the file as it is,
+// nothing is written and the answer is false. Otherwise the new content is
+// written beside the file and made durable, `beforeReplace` (when given) is
+// called, and the new content replaces the file in one step; the answer is
+// true. A change of another section than `section` (stripped, case of A-Z
+// ignored) is refused with ERR_INVALID_ARGUMENT, as is a section name a write
+// refuses. A Failure raised by `plan` or `beforeReplace` comes through
+// unchanged and leaves the file as it was; other failures are raised as
+// WriteProfileKeys raises them.
+bool EditProfile(std::string_view file, std::string_view section, const ProfilePlanner& plan,
+                 const ProfileCommitHook& beforeReplace = {});
 
 struct ProfileSectionCopy {
     std::string name; // as the file spells it, stripped

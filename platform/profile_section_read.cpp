@@ -59,39 +59,44 @@ std::unique_ptr<Document> ReadSectionAlone(RandomAccessBytes& file, uint64_t siz
     return std::make_unique<Document>(std::move(bytes));
 }
 
-Splice PlanWriteByScan(RandomAccessBytes& file, uint64_t size, std::string_view section, std::span<const KeyWrite> keys) {
+SectionPart ReadSectionPart(RandomAccessBytes& file, uint64_t size, std::string_view section) {
     SequentialBytes source(file);
     ScanRequest request{section, {}};
     request.blockSize = static_cast<size_t>(std::min<uint64_t>(size + 1, kScanBlockSize));
     const SectionScan scan = ScanSection(source, request);
-    // The part of the file the plan touches: the section (from the file's
-    // start for the nameless part, so that a byte-order mark counts as it
-    // does in the whole file), or, for a new section, the last byte, which
-    // tells whether a line break must go before it.
-    uint64_t begin = 0;
-    uint64_t end = size;
+    SectionPart part;
+    part.size = size;
+    part.end = size;
     if (scan.found) {
-        begin = section.empty() ? 0 : scan.headerBegin;
-        end = scan.bodyEnd;
+        part.begin = section.empty() ? 0 : scan.headerBegin;
+        part.end = scan.bodyEnd;
     } else if (size > 3) {
-        begin = size - 1;
+        part.begin = size - 1;
     }
-    std::string bytes(static_cast<size_t>(end - begin), '\0');
-    if (file.ReadAt(begin, bytes.data(), bytes.size()) != bytes.size()) Raise(ERR_DEVICE_IO); // the file shrank
-    const Document part(std::move(bytes), scan.lineEnding);
-    Splice planned = PlanWrite(part, section, keys);
+    std::string bytes(static_cast<size_t>(part.end - part.begin), '\0');
+    if (file.ReadAt(part.begin, bytes.data(), bytes.size()) != bytes.size()) Raise(ERR_DEVICE_IO); // the file shrank
+    part.document = std::make_unique<Document>(std::move(bytes), scan.lineEnding);
+    return part;
+}
+
+Splice PlaceInFile(const SectionPart& part, Splice planned) {
     if (!planned.changed) return planned;
     Splice splice;
     splice.text = std::move(planned.text);
     splice.changed = true;
     splice.pieces.reserve(planned.pieces.size() + 2);
-    if (begin > 0) splice.pieces.push_back({false, 0, static_cast<size_t>(begin)});
+    if (part.begin > 0) splice.pieces.push_back({false, 0, static_cast<size_t>(part.begin)});
     for (Splice::Piece piece : planned.pieces) {
-        if (!piece.fromText) piece.offset += static_cast<size_t>(begin);
+        if (!piece.fromText) piece.offset += static_cast<size_t>(part.begin);
         splice.pieces.push_back(piece);
     }
-    if (end < size) splice.pieces.push_back({false, static_cast<size_t>(end), static_cast<size_t>(size - end)});
+    if (part.end < part.size) splice.pieces.push_back({false, static_cast<size_t>(part.end), static_cast<size_t>(part.size - part.end)});
     return splice;
+}
+
+Splice PlanWriteByScan(RandomAccessBytes& file, uint64_t size, std::string_view section, std::span<const KeyWrite> keys) {
+    const SectionPart part = ReadSectionPart(file, size, section);
+    return PlaceInFile(part, PlanWrite(*part.document, section, keys));
 }
 
 Splice PlanWriteByScan(std::string_view bytes, std::string_view section, std::span<const KeyWrite> keys) {

@@ -99,7 +99,7 @@ TEST_F(ProfileChange, AChangeIsPlannedFromTheFileAsItIsUnderTheLock) {
     std::string seen;
     int hooks = 0;
     const bool written = platform::EditProfile(
-        kFile,
+        kFile, "s",
         [&](const platform::ini::Document* current) -> std::optional<platform::ProfileEdit> {
             const platform::ini::Section* section = current->FindSection("s");
             seen = std::string(platform::ini::SectionText(*current, *section));
@@ -121,17 +121,17 @@ TEST_F(ProfileChange, NoChangeOrAChangeThatChangesNothingCallsNoHookAndWritesNot
     const ino_t inode = Inode();
     int hooks = 0;
     const auto hook = [&](const platform::ini::Document*) { ++hooks; };
-    EXPECT_FALSE(platform::EditProfile(kFile, [](const platform::ini::Document*) { return std::nullopt; }, hook));
+    EXPECT_FALSE(platform::EditProfile(kFile, "s", [](const platform::ini::Document*) { return std::nullopt; }, hook));
     EXPECT_FALSE(platform::EditProfile(
-        kFile, [](const platform::ini::Document*) { return platform::ProfileEdit{"s", {{"k", "1"}}, false}; }, hook));
+        kFile, "s", [](const platform::ini::Document*) { return platform::ProfileEdit{"s", {{"k", "1"}}, false}; }, hook));
     EXPECT_FALSE(platform::EditProfile(
-        kFile, [](const platform::ini::Document*) { return platform::ProfileEdit{"t", {}, true}; }, hook));
+        kFile, "t", [](const platform::ini::Document*) { return platform::ProfileEdit{"t", {}, true}; }, hook));
     EXPECT_EQ(hooks, 0);
     EXPECT_EQ(Inode(), inode);
     // A missing file is planned from as none, and made.
     bool sawNone = false;
     EXPECT_TRUE(platform::EditProfile(
-        "c:\\ftp\\new.ini",
+        "c:\\ftp\\new.ini", "s",
         [&](const platform::ini::Document* current) {
             sawNone = current == nullptr;
             return platform::ProfileEdit{"s", {{"k", "v"}}, false};
@@ -147,7 +147,7 @@ TEST_F(ProfileChange, AFailureBeforeTheReplacementLeavesTheFileAsItWasAndNoTempo
     const auto deleteT = [](const platform::ini::Document*) { return platform::ProfileEdit{"t", {}, true}; };
     // The caller's own last step fails (a log that cannot be written, say).
     EXPECT_EQ(FailureOf([&] {
-                  platform::EditProfile(kFile, deleteT, [](const platform::ini::Document*) {
+                  platform::EditProfile(kFile, "t", deleteT, [](const platform::ini::Document*) {
                       throw platform::Failure(platform::ERR_DISK_FULL, "no room for the record");
                   });
               }).description,
@@ -156,7 +156,7 @@ TEST_F(ProfileChange, AFailureBeforeTheReplacementLeavesTheFileAsItWasAndNoTempo
     EXPECT_EQ(FolderListing(), "morvane.ini\nmorvane.ini.lock\n");
     // The planner refuses.
     EXPECT_EQ(FailureOf([&] {
-                  platform::EditProfile(kFile, [](const platform::ini::Document*) -> std::optional<platform::ProfileEdit> {
+                  platform::EditProfile(kFile, "s", [](const platform::ini::Document*) -> std::optional<platform::ProfileEdit> {
                       throw platform::Failure(platform::ERR_PERMISSION_DENIED);
                   });
               }).number,

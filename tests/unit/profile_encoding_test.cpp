@@ -96,7 +96,7 @@ TEST_F(Utf16LeProfileTest, EveryWriteIsRefusedAndLeavesTheFileAsItWas) {
         {"write of keys", [] { platform::WriteProfileKeys("USER=carol", {{"Group", "c"}}, kFile); }},
         {"section removal", [] { platform::DeleteProfileSection("USER=bob", kFile); }},
         {"edit", [] {
-             platform::EditProfile(kFile, [](const platform::ini::Document*) {
+             platform::EditProfile(kFile, "USER=bob", [](const platform::ini::Document*) {
                  return std::optional<platform::ProfileEdit>(platform::ProfileEdit{"USER=bob", {{"Enable", "NO"}}, false});
              });
          }},

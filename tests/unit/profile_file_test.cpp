@@ -110,6 +110,75 @@ TEST_F(ProfileCache, ALargeFileIsReadOneSectionAtATime) {
     EXPECT_EQ(platform::GetPrivateProfileStringA("USER=u7", "Group", "", 128, kFile), "Group7");
 }
 
+// A change planned from what the file holds (EditProfile) and a removal of a
+// section, on a file past that size: the planner is shown the section alone,
+// and the file becomes what the whole file's document plans.
+TEST_F(ProfileCache, ALargeFileIsChangedFromTheChangedSectionAlone) {
+    std::string file = "[Morvane]\r\nLocation=c:\\ftp\r\n";
+    for (int user = 0; file.size() <= (size_t{1} << 20) + 4096; ++user) {
+        file += "[USER=u" + std::to_string(user) + "]\r\n";
+        for (const char* key : kKeys) file += std::string(key) + "=" + key + std::to_string(user) + "\r\n";
+    }
+    file += "[USER=last]\nk = \"v\"";
+    Put(Disk(), file);
+    namespace ini = platform::ini;
+    // What the whole file's document plans, step by step.
+    std::string expected = file;
+    const auto plannedWhole = [&](const std::function<ini::Splice(const ini::Document&)>& plan) {
+        const ini::Document whole{std::string(expected)};
+        expected = ini::Render(whole, plan(whole));
+    };
+
+    size_t shown = 0;
+    const ini::Document* planned = nullptr;
+    const ini::Document* hooked = nullptr;
+    EXPECT_TRUE(platform::EditProfile(
+        kFile, " user=U7 ",
+        [&](const ini::Document* current) -> std::optional<platform::ProfileEdit> {
+            planned = current;
+            shown = current->Bytes().size();
+            const ini::Section* section = current->FindSection("USER=u7");
+            if (section == nullptr) return std::nullopt;
+            EXPECT_EQ(current->FindKey(*section, "Group")->value, "Group7");
+            return platform::ProfileEdit{"USER=u7", {{"Group", "changed"}, {"New", "1"}}, false};
+        },
+        [&](const ini::Document* current) { hooked = current; }));
+    EXPECT_LT(shown, size_t{4096}) << "the planner was shown more than the section";
+    EXPECT_EQ(hooked, planned);
+    const std::vector<ini::KeyWrite> writes{{"Group", "changed"}, {"New", "1"}};
+    plannedWhole([&](const ini::Document& d) { return ini::PlanWrite(d, "USER=u7", writes); });
+    EXPECT_EQ(Get(Disk()), expected);
+
+    for (const char* section : {"USER=u8", "USER=last", "Morvane"}) {
+        EXPECT_TRUE(platform::DeleteProfileSection(section, kFile)) << section;
+        plannedWhole([&](const ini::Document& d) { return ini::PlanSectionRemoval(d, section); });
+        EXPECT_EQ(Get(Disk()), expected) << section;
+    }
+    EXPECT_FALSE(platform::DeleteProfileSection("USER=last", kFile)) << "removed already";
+    // An account added through a planner that saw no such section.
+    EXPECT_TRUE(platform::EditProfile(kFile, "USER=added", [](const ini::Document* current) {
+        EXPECT_EQ(current->FindSection("USER=added"), nullptr);
+        return std::optional<platform::ProfileEdit>(platform::ProfileEdit{"USER=added", {{"k", "v"}}, false});
+    }));
+    plannedWhole([&](const ini::Document& d) { return ini::PlanWrite(d, "USER=added", std::vector<ini::KeyWrite>{{"k", "v"}}); });
+    EXPECT_EQ(Get(Disk()), expected);
+
+    // A planner may change only the section it was shown; a removal that
+    // fails at any step leaves the file as it was.
+    EXPECT_EQ(FailureOf([&] {
+                  platform::EditProfile(kFile, "USER=u9", [](const ini::Document*) {
+                      return std::optional<platform::ProfileEdit>(platform::ProfileEdit{"USER=u10", {}, true});
+                  });
+              }).number,
+              platform::ERR_INVALID_ARGUMENT);
+    using platform::profile_testing::WriteStep;
+    for (const WriteStep step : {WriteStep::CreateTemporary, WriteStep::Write, WriteStep::Sync, WriteStep::Rename}) {
+        platform::profile_testing::FailNextWriteAt(step, ENOSPC);
+        EXPECT_EQ(FailureOf([&] { platform::DeleteProfileSection("USER=u9", kFile); }).number, platform::ERR_DISK_FULL);
+        EXPECT_EQ(Get(Disk()), expected);
+    }
+}
+
 TEST_F(ProfileCache, AFileChangedByAnotherProcessIsReadAgain) {
     Put(Disk(), "[s]\r\nk=1\r\n");
     EXPECT_EQ(platform::GetPrivateProfileStringA("s", "k", "", 128, kFile), "1");

@@ -126,4 +126,21 @@ TEST(ProfileSectionRead, AWriteByScanPlansWhatTheWholeDocumentPlans) {
     }
 }
 
+TEST(ProfileSectionRead, ARemovalFromTheSectionAlonePlansWhatTheWholeDocumentPlans) {
+    for (const CaseFile& file : CaseFiles()) {
+        const Document whole{std::string(file.bytes)};
+        std::vector<std::string> names{file.section, "absent section"};
+        for (const Section& section : whole.Sections()) names.emplace_back(section.name);
+        for (const std::string& name : names) {
+            const std::string_view wanted = StripBlanks(name);
+            const Splice expected = PlanSectionRemoval(whole, wanted);
+            TextBytes bytes(file.bytes);
+            const SectionPart part = ReadSectionPart(bytes, file.bytes.size(), wanted);
+            const Splice planned = PlaceInFile(part, PlanSectionRemoval(*part.document, wanted));
+            ASSERT_EQ(planned.changed, expected.changed) << file.what << ", section \"" << name << "\"";
+            EXPECT_EQ(Rendered(file.bytes, planned), Rendered(file.bytes, expected)) << file.what << ", section \"" << name << "\"";
+        }
+    }
+}
+
 } // namespace
