@@ -256,6 +256,9 @@ bool Edit(std::string_view file, std::string_view section, const ProfilePlanner&
         return edit;
     };
     std::optional<profile_store::OpenedVersion> opened = profile_store::Open(target);
+    // Looked at again under the lock: the file may have been saved as UTF-16LE
+    // since the look before it.
+    if (opened && IsUtf16Le(opened->version)) Raise(ERR_PATH_FILE_ACCESS);
     if (opened && opened->size > kWholeFileLimit) {
         VersionBytes bytes(opened->version);
         const ini::SectionPart part = ini::ReadSectionPart(bytes, opened->size, section);
@@ -268,8 +271,9 @@ bool Edit(std::string_view file, std::string_view section, const ProfilePlanner&
         });
         return true;
     }
-    opened.reset(); // one open file at a time
-    return EditUnderLock(target, replacement, profile_store::Read(target), planFor, beforeReplace);
+    std::optional<profile_store::Snapshot> snapshot;
+    if (opened) snapshot = profile_store::Snapshot{ReadWhole(opened->version, opened->size), std::move(opened->version)};
+    return EditUnderLock(target, replacement, std::move(snapshot), planFor, beforeReplace);
 }
 
 void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_view file) {
