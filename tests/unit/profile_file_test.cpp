@@ -61,15 +61,21 @@ TEST_F(ProfileCache, ARunOfReadsParsesTheFileOnce) {
     EXPECT_EQ(ParseCount() - before, 1u);
 }
 
-// Past a size, the file is not parsed whole: each section read is found by one
-// pass and then read alone, and its keys answer from that copy.
-TEST_F(ProfileCache, ALargeFileIsReadOneSectionAtATime) {
+// Accounts u0, u1, ... past the size above which a file is not parsed whole,
+// then one whose last line has no line break.
+std::string LargeAccountFile() {
     std::string file = "[Morvane]\r\nLocation=c:\\ftp\r\n";
     for (int user = 0; file.size() <= (size_t{1} << 20) + 4096; ++user) {
         file += "[USER=u" + std::to_string(user) + "]\r\n";
         for (const char* key : kKeys) file += std::string(key) + "=" + key + std::to_string(user) + "\r\n";
     }
-    file += "[USER=last]\nk = \"v\"";
+    return file + "[USER=last]\nk = \"v\"";
+}
+
+// Past a size, the file is not parsed whole: each section read is found by one
+// pass and then read alone, and its keys answer from that copy.
+TEST_F(ProfileCache, ALargeFileIsReadOneSectionAtATime) {
+    const std::string file = LargeAccountFile();
     Put(Disk(), file);
     const uint64_t before = ParseCount();
     for (const char* key : kKeys)
@@ -114,12 +120,7 @@ TEST_F(ProfileCache, ALargeFileIsReadOneSectionAtATime) {
 // section, on a file past that size: the planner is shown the section alone,
 // and the file becomes what the whole file's document plans.
 TEST_F(ProfileCache, ALargeFileIsChangedFromTheChangedSectionAlone) {
-    std::string file = "[Morvane]\r\nLocation=c:\\ftp\r\n";
-    for (int user = 0; file.size() <= (size_t{1} << 20) + 4096; ++user) {
-        file += "[USER=u" + std::to_string(user) + "]\r\n";
-        for (const char* key : kKeys) file += std::string(key) + "=" + key + std::to_string(user) + "\r\n";
-    }
-    file += "[USER=last]\nk = \"v\"";
+    const std::string file = LargeAccountFile();
     Put(Disk(), file);
     namespace ini = platform::ini;
     // What the whole file's document plans, step by step.
