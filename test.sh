@@ -16,6 +16,9 @@ cmake --build "$build" -j"$(nproc)"
 # succeed too; here every warning of it is an error.
 cmake -S . -B build/default -DMORVANE_WERROR=ON >/dev/null
 cmake --build build/default -j"$(nproc)"
+# That build's program is the one shipped (static, its functions placed by
+# lld): the whole-run tests run against it too.
+build/default/tests/process_tests --gtest_brief=1
 
 # The Windows build (mingw-w64, build/windows) and its executables under Wine.
 tests/windows/run_windows_tests.sh "$build"
