@@ -229,8 +229,12 @@ TEST_F(MultipartTest, LargeFilesArriveWholeAtEveryBlockEdge) {
         {4 * block + 12345, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("file of " + std::to_string(c.size) + " bytes after " + std::to_string(c.before) +
-                     ", read cap " + std::to_string(c.cap));
+        SCOPED_TRACE(std::string("file of ")
+                         .append(std::to_string(c.size))
+                         .append(" bytes after ")
+                         .append(std::to_string(c.before))
+                         .append(", read cap ")
+                         .append(std::to_string(c.cap)));
         const std::string data = c.size % 2 == 0 ? RandomBytes(c.size, static_cast<unsigned>(c.size))
                                                  : NearBoundaryBytes(c.size);
         Decode(Body({{"before", {}, {}, std::string(c.before, 'b')}, {"f", "f.bin", {}, data}, {"after", {}, {}, "ok"}}),
