@@ -600,9 +600,11 @@ TEST(MultipartWindow, DelimiterSearchAgreesWithAPlainSearch) {
         cgi::MultipartWindow window;
         LoadWindow(window, text);
         ASSERT_EQ(window.FindDelimiter(needle), Expected(text, needle)) << "round " << round;
-        // The search of builds without a faster one agrees as well.
+        // The search of builds without a faster one agrees as well, and so
+        // does that of processors without the widest steps.
         if (needle.size() >= 2) {
             ASSERT_EQ(cgi::DelimiterSearch(needle).FindOneByOne(text), text.find(needle)) << "round " << round;
+            ASSERT_EQ(cgi::DelimiterSearch(needle).FindNarrow(text), text.find(needle)) << "round " << round;
         }
     }
 
@@ -616,6 +618,7 @@ TEST(MultipartWindow, DelimiterSearchAgreesWithAPlainSearch) {
         LoadWindow(window, text);
         EXPECT_EQ(window.FindDelimiter(dashes), Expected(text, dashes));
         EXPECT_EQ(cgi::DelimiterSearch(dashes).FindOneByOne(text), text.find(dashes));
+        EXPECT_EQ(cgi::DelimiterSearch(dashes).FindNarrow(text), text.find(dashes));
     }
 }
 
