@@ -3,8 +3,9 @@
 // Find answers what std::string_view::find would, the offset of the first
 // occurrence, for any data; what differs between builds is only how fast.
 // Positions whose first and last characters both match the delimiter's are
-// picked out many at a time (SSE2 on x86-64, cgi/delimiter_search_sse2.cpp;
-// one at a time elsewhere) and only they are compared whole, so data of any
+// picked out many at a time (on x86-64, cgi/delimiter_search_x86.cpp, with
+// AVX2 where the processor has it and SSE2 where not; one at a time
+// elsewhere) and only they are compared whole, so data of any
 // kind, random or made of CR LF pairs and near-delimiters, goes by quickly.
 // Should the candidates ever cost more comparing than twice the text passed
 // (data built against a delimiter that repeats its own characters), the rest
@@ -35,7 +36,14 @@ public:
     // build without a faster way, and what it must agree with.
     size_t FindOneByOne(std::string_view text, size_t from = 0) const;
 
+    // As Find, in the steps every processor of the build's kind can take
+    // (SSE2's on x86-64): what Find does on a processor without wider ones.
+    size_t FindNarrow(std::string_view text) const;
+
 private:
+    // As Find, in the steps of AVX2: what Find does on an x86-64 processor
+    // that has it (defined on x86-64 builds only).
+    size_t FindWide(std::string_view text) const;
     // Boyer-Moore over `text` from `from` on.
     size_t FindByBoyerMoore(std::string_view text, size_t from) const;
     // True when `work` comparisons for `passed` characters of text are too many.

@@ -5,4 +5,6 @@ namespace cgi {
 
 size_t DelimiterSearch::Find(std::string_view text) const { return FindOneByOne(text); }
 
+size_t DelimiterSearch::FindNarrow(std::string_view text) const { return FindOneByOne(text); }
+
 } // namespace cgi

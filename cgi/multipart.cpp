@@ -196,30 +196,50 @@ void ReadContentType(FilePart& part) {
     }
 }
 
-// Writes the first `count` characters of the window to the upload and drops them.
+// Moves the first `count` characters of the window to the upload: they are
+// kept in the window's buffer until WriteKept writes them.
 void MoveToUpload(int64_t count, FilePart& part) {
-    platform::PutBytes(run.TempFileNo, run.window.Text().substr(0, static_cast<size_t>(count)));
+    run.window.Keep(count);
     part.size += static_cast<int32_t>(count);
-    run.window.Drop(count);
+}
+
+// Writes the kept characters to the upload: all of them when `all`, else as
+// many whole pieces of kKeptRoom characters as there are. Every write but an
+// upload's last then starts and ends at a multiple of kKeptRoom in the file,
+// which the system's file cache holds in large pages, and the bytes go to the
+// system straight from the window's buffer, not copied on the way.
+void WriteKept(bool all) {
+    const std::string_view kept = run.window.Kept();
+    const size_t count = all ? kept.size() : kept.size() - kept.size() % static_cast<size_t>(kKeptRoom);
+    if (count == 0) return;
+    platform::PutBytes(run.TempFileNo, kept.substr(0, count));
+    run.window.ForgetKept(count);
 }
 
 // Copies the part's data, pass by pass, into the upload MakeTempFile made,
 // until the window starts at the delimiter that ends the part. Each pass
 // keeps back enough characters for a delimiter (and the line end before it)
-// that the next read completes.
+// that the next read completes. The data passed is written whenever the
+// window is about to read input, and once the delimiter is found or the
+// input ends before it: so everything passed is in the file by then, as
+// with a write at every pass.
 void CopyFileData(FilePart& part) {
     const auto keepBack = static_cast<int64_t>(run.Boundary.size() + kCrLf.size());
     for (;;) {
+        // Reading may move the window's buffer, and it has room for only so much kept.
+        if (run.window.ReadAhead() < int64_t{kWindowSize} - run.window.Length()) WriteKept(false);
         FillBuffer();
         if (const int32_t p = run.window.FindDelimiter(run.Boundary); p != 0) {
             // The data ends with the line end before the delimiter.
             const int64_t count = int64_t{p} - 1 - static_cast<int64_t>(kCrLf.size());
             if (count < 0) platform::Raise(platform::ERR_INVALID_ARGUMENT);
             MoveToUpload(count, part);
+            WriteKept(true);
             Drop(kCrLf.size());
             return;
         }
         if (InputExhausted()) {
+            WriteKept(true);
             SendErrorPage("DecodeMultiPartFile",
                           "Error in data - the input ended before the boundary marker that ends the file " +
                               HtmlEscape(part.clientName) + " of the field " + HtmlEscape(part.name));

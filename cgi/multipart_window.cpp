@@ -10,7 +10,9 @@
 namespace cgi {
 namespace {
 
-size_t Capacity() { return static_cast<size_t>(kWindowSize) + static_cast<size_t>(kReadAheadSize); }
+size_t Capacity() {
+    return static_cast<size_t>(kWindowSize) + static_cast<size_t>(kReadAheadSize) + static_cast<size_t>(kKeptRoom);
+}
 
 int32_t PositionOf(size_t offset) { return static_cast<int32_t>(offset) + 1; }
 
@@ -21,12 +23,20 @@ MultipartWindow::MultipartWindow(MultipartWindow&&) noexcept = default;
 MultipartWindow& MultipartWindow::operator=(MultipartWindow&&) noexcept = default;
 MultipartWindow::~MultipartWindow() = default;
 
-// Moves the window to the start of the buffer; nothing may be read ahead.
+// Moves what is kept and the window to the start of the buffer; nothing may be read ahead.
 void MultipartWindow::MoveToStart() {
-    const size_t length = end_ - begin_;
-    std::memmove(buffer_.get(), buffer_.get() + begin_, length);
-    begin_ = 0;
+    const size_t kept = begin_ - keptBegin_;
+    const size_t length = end_ - keptBegin_;
+    std::memmove(buffer_.get(), buffer_.get() + keptBegin_, length);
+    keptBegin_ = 0;
+    begin_ = kept;
     end_ = aheadEnd_ = length;
+}
+
+// With nothing kept, nothing in the window and nothing read ahead, there is
+// nothing to move: the next input goes to the start of the buffer.
+void MultipartWindow::StartAfreshWhenEmpty() {
+    if (keptBegin_ == begin_ && begin_ == aheadEnd_) keptBegin_ = begin_ = end_ = aheadEnd_ = 0;
 }
 
 // Makes room for `count` more characters behind the window; nothing may be read ahead.
@@ -37,7 +47,7 @@ void MultipartWindow::MakeRoom(size_t count) {
 void MultipartWindow::Reset() {
     // Left uninitialised: a small body touches only the pages it fills.
     if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(Capacity());
-    begin_ = end_ = aheadEnd_ = 0;
+    keptBegin_ = begin_ = end_ = aheadEnd_ = 0;
     streamStart_ = 0;
     delimiter_.reset();
     delimiterCleanBefore_ = 0;
@@ -51,16 +61,38 @@ std::string_view MultipartWindow::Text() const {
 int32_t MultipartWindow::Length() const { return static_cast<int32_t>(end_ - begin_); }
 
 void MultipartWindow::Drop(int64_t count) {
+    // Dropped characters would come between the kept ones and the window.
+    if (keptBegin_ != begin_) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+    Keep(count);
+    keptBegin_ = begin_;
+    StartAfreshWhenEmpty();
+}
+
+void MultipartWindow::Keep(int64_t count) {
     if (count < 0 || count > Length()) platform::Raise(platform::ERR_INVALID_ARGUMENT);
     begin_ += static_cast<size_t>(count);
     streamStart_ += count;
-    if (begin_ == aheadEnd_) begin_ = end_ = aheadEnd_ = 0; // nothing to move: start afresh
 }
+
+std::string_view MultipartWindow::Kept() const {
+    if (!buffer_) return {};
+    return {buffer_.get() + keptBegin_, begin_ - keptBegin_};
+}
+
+void MultipartWindow::ForgetKept(size_t count) {
+    if (count > begin_ - keptBegin_) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+    keptBegin_ += count;
+    StartAfreshWhenEmpty();
+}
+
+int64_t MultipartWindow::ReadAhead() const { return static_cast<int64_t>(aheadEnd_ - end_); }
 
 int32_t MultipartWindow::ReadOnce(platform::Handle handle, int32_t count, int64_t readAhead) {
     if (count <= 0 || count > kWindowSize - Length()) platform::Raise(platform::ERR_INVALID_ARGUMENT);
     if (!buffer_) Reset();
     if (aheadEnd_ == end_) {
+        // The buffer's room for kept characters is no more than this.
+        if (begin_ - keptBegin_ > static_cast<size_t>(kKeptRoom)) platform::Raise(platform::ERR_INVALID_ARGUMENT);
         if (readAhead > count) {
             // At least half a block behind the window, or move it back first.
             if (Capacity() - end_ < static_cast<size_t>(kReadAheadSize) / 2) MoveToStart();

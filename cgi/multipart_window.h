@@ -1,12 +1,14 @@
 // The window through which the multipart decoder reads a request body.
 //
 // The window holds at most kWindowSize characters of input not yet consumed.
-// It is kept as a stretch of a fixed buffer of kWindowSize + kReadAheadSize
-// characters, followed there by the input read ahead of it: dropping from the
+// It is kept as a stretch of a fixed buffer of kWindowSize + kReadAheadSize +
+// kKeptRoom characters, followed there by the input read ahead of it and
+// preceded by the characters kept (Keep) since they left it: dropping from the
 // front only moves an offset, a top-up from the read-ahead only moves the
-// window's end, and the window is moved back to the start of the buffer only
-// when the read-ahead is used up and too little room is left behind it for the
-// next block, so a byte is moved at most once for each half block read.
+// window's end, and the window (with what is kept) is moved back to the start
+// of the buffer only when the read-ahead is used up and too little room is left
+// behind it for the next block, so a byte is moved at most once for each half
+// block read.
 //
 // Positions are 1-based, 0 meaning not found, as the decoder counts them.
 #pragma once
@@ -28,6 +30,10 @@ extern const int32_t kWindowSize;
 // The most input read ahead of the window at once.
 inline constexpr int32_t kReadAheadSize = 256 * 1024;
 
+// The most characters that may stay kept (MultipartWindow::Keep) while the
+// window reads input: the buffer sets this much room aside for them.
+inline constexpr int32_t kKeptRoom = 64 * 1024;
+
 class MultipartWindow {
 public:
     MultipartWindow();
@@ -42,11 +48,28 @@ public:
     int32_t Length() const;
 
     // Removes the first `count` characters; ERR_INVALID_ARGUMENT when `count` is
-    // negative or more than the window holds.
+    // negative or more than the window holds, or when characters are kept.
     void Drop(int64_t count);
 
+    // Removes the first `count` characters as Drop does, but keeps them in the
+    // buffer after those kept before, until ForgetKept: their consumer (an
+    // upload's file) takes them in pieces larger than the window.
+    void Keep(int64_t count);
+
+    // The characters kept and not yet forgotten, oldest first.
+    std::string_view Kept() const;
+
+    // Forgets the first `count` kept characters; ERR_INVALID_ARGUMENT when fewer are kept.
+    void ForgetKept(size_t count);
+
+    // How many characters have been read ahead of the window: a top-up that
+    // wants more reads input, and may move the buffer.
+    int64_t ReadAhead() const;
+
     // One read of at most `count` bytes (1 to kWindowSize - Length()) from
-    // `handle`, appended to the window. Answers how many arrived (0 at end of input).
+    // `handle`, appended to the window. Answers how many arrived (0 at end of
+    // input). ERR_INVALID_ARGUMENT when it has to read input while more than
+    // kKeptRoom characters are kept.
     // With `readAhead` above `count`, the bytes come from input read ahead of
     // the window, in blocks of up to kReadAheadSize bytes and never more than
     // `readAhead` bytes past those the window has taken: a call answers what
@@ -75,8 +98,10 @@ public:
 private:
     void MakeRoom(size_t count);
     void MoveToStart();
+    void StartAfreshWhenEmpty();
 
     std::unique_ptr<char[]> buffer_;
+    size_t keptBegin_ = 0;    // offset of the first kept character (begin_ when none is)
     size_t begin_ = 0;        // offset of the window's first character in buffer_
     size_t end_ = 0;          // offset just past its last character
     size_t aheadEnd_ = 0;     // offset just past the input read ahead of the window (end_ when none is)

@@ -95,13 +95,13 @@ void Flush(Slot& s) {
 }
 
 void Append(Slot& s, std::string_view bytes) {
-    if (s.end + bytes.size() > kBufferSize) {
-        Flush(s);
-        if (bytes.size() >= kBufferSize) {
-            WriteAll(s.handle, bytes.data(), bytes.size());
-            return;
-        }
+    // Bytes that would fill the buffer go to the file as they are, after what is pending.
+    if (bytes.size() >= kBufferSize) {
+        if (s.end > 0) Flush(s);
+        WriteAll(s.handle, bytes.data(), bytes.size());
+        return;
     }
+    if (s.end + bytes.size() > kBufferSize) Flush(s);
     std::copy(bytes.begin(), bytes.end(), s.buffer.get() + s.end);
     s.end += bytes.size();
 }

@@ -22,6 +22,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -200,6 +201,48 @@ TEST_F(MultipartTest, DelimiterAcrossTheWindowEdgeIsFound) {
         ASSERT_EQ(cgi::FileFields.Count(), 1);
         ASSERT_EQ(cgi::FileFields[1].Size, static_cast<int32_t>(size));
         ASSERT_TRUE(Uploaded(1) == data);
+        ASSERT_EQ(cgi::GetSmallField("after"), "ok");
+        cgi::DiscardUploads();
+    }
+}
+
+// Files whose ends fall at and around the edges of the pieces an upload is
+// written in, of the blocks read ahead and of the buffer's room, with the
+// file's data starting at different offsets of the input, read whole and in
+// pieces: each arrives whole, and the form goes on after it.
+TEST_F(MultipartTest, LargeFilesArriveWholeAtEveryBlockEdge) {
+    const size_t piece = cgi::kKeptRoom;
+    const size_t block = cgi::kReadAheadSize;
+    const size_t window = static_cast<size_t>(cgi::kWindowSize);
+    struct Case {
+        size_t size;     // of the file
+        size_t before;   // characters of a field before it
+        int32_t cap;     // on each read
+    };
+    const Case cases[] = {
+        {piece - 1, 0, 0},         {piece, 0, 0},
+        {piece + 1, 1, 0},         {2 * piece, 5, 4096},
+        {block - 1, 0, 0},         {block, 0, 0},
+        {block + 1, 0, 4096},      {block + window, 100, 0},
+        {block + piece - 41, 0, 0}, {2 * block + piece + 7, 3000, 0},
+        {3 * block - 1, 0, 65537}, {3 * block + 2 * piece, 31, 0},
+        {4 * block + 12345, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("file of ")
+                         .append(std::to_string(c.size))
+                         .append(" bytes after ")
+                         .append(std::to_string(c.before))
+                         .append(", read cap ")
+                         .append(std::to_string(c.cap)));
+        const std::string data = c.size % 2 == 0 ? RandomBytes(c.size, static_cast<unsigned>(c.size))
+                                                 : NearBoundaryBytes(c.size);
+        Decode(Body({{"before", {}, {}, std::string(c.before, 'b')}, {"f", "f.bin", {}, data}, {"after", {}, {}, "ok"}}),
+               c.cap);
+        ASSERT_EQ(cgi::FileFields.Count(), 1);
+        ASSERT_EQ(cgi::FileFields[1].Size, static_cast<int32_t>(c.size));
+        ASSERT_TRUE(Uploaded(1) == data);
+        ASSERT_EQ(cgi::GetSmallField("before"), std::string(c.before, 'b'));
         ASSERT_EQ(cgi::GetSmallField("after"), "ok");
         cgi::DiscardUploads();
     }
@@ -456,6 +499,59 @@ TEST(MultipartWindow, DelimiterSearchSkipsWhatItHasSeenButFindsTheFirstOccurrenc
     EXPECT_EQ(window.Find(""), 0);
 }
 
+// Characters kept behind the window stay as they were read while the window
+// goes on reading, the buffer moved back to its start included; the window's
+// text and positions are the same as with characters dropped.
+TEST(MultipartWindow, KeptCharactersStayWhileTheWindowReadsOn) {
+    const std::string input = RandomBytes(5 * static_cast<size_t>(cgi::kReadAheadSize) + 777, 4);
+    const MemoryFile file(input);
+    platform::SetReadSizeCap(0);
+    cgi::MultipartWindow window;
+    window.Reset();
+    size_t keptFrom = 0; // offset in `input` of the first kept character
+    size_t windowFrom = 0;
+    int64_t remaining = static_cast<int64_t>(input.size());
+    for (size_t pass = 0; remaining > 0 || window.Length() > 0; ++pass) {
+        // Below the limit whenever the window reads, as the decoder keeps it.
+        if (window.ReadAhead() < int64_t{cgi::kWindowSize} - window.Length()) {
+            const size_t forget = window.Kept().size() - window.Kept().size() % static_cast<size_t>(cgi::kKeptRoom);
+            window.ForgetKept(forget);
+            keptFrom += forget;
+        }
+        while (remaining > 0 && window.Length() < cgi::kWindowSize) {
+            const int32_t count = static_cast<int32_t>(std::min<int64_t>(cgi::kWindowSize - window.Length(), remaining));
+            const int32_t got = window.ReadOnce(file.handle(), count, remaining);
+            ASSERT_GT(got, 0);
+            remaining -= got;
+        }
+        ASSERT_TRUE(window.Text() == std::string_view(input).substr(windowFrom, static_cast<size_t>(window.Length())));
+        ASSERT_TRUE(window.Kept() == std::string_view(input).substr(keptFrom, windowFrom - keptFrom)) << "pass " << pass;
+        const int64_t count = std::min<int64_t>(window.Length(), static_cast<int64_t>(1 + pass * 7919 % 30000));
+        window.Keep(count);
+        windowFrom += static_cast<size_t>(count);
+    }
+    EXPECT_TRUE(window.Kept() == std::string_view(input).substr(keptFrom));
+    // Nothing may be dropped between the kept characters and the window.
+    EXPECT_THROW(window.Drop(0), platform::Failure);
+    EXPECT_THROW(window.ForgetKept(window.Kept().size() + 1), platform::Failure);
+    window.ForgetKept(window.Kept().size());
+    EXPECT_EQ(window.Kept(), "");
+    window.Drop(0);
+}
+
+// Reading with more kept than the buffer has room for is refused.
+TEST(MultipartWindow, ReadingWithTooMuchKeptIsRefused) {
+    const MemoryFile file(std::string(2 * static_cast<size_t>(cgi::kKeptRoom), 'k'));
+    platform::SetReadSizeCap(0);
+    cgi::MultipartWindow window;
+    window.Reset();
+    while (window.Kept().size() <= static_cast<size_t>(cgi::kKeptRoom)) {
+        ASSERT_GT(window.ReadOnce(file.handle(), cgi::kWindowSize - window.Length()), 0);
+        window.Keep(window.Length());
+    }
+    EXPECT_THROW(window.ReadOnce(file.handle(), 1), platform::Failure);
+}
+
 } // namespace
 
 namespace {
@@ -504,9 +600,11 @@ TEST(MultipartWindow, DelimiterSearchAgreesWithAPlainSearch) {
         cgi::MultipartWindow window;
         LoadWindow(window, text);
         ASSERT_EQ(window.FindDelimiter(needle), Expected(text, needle)) << "round " << round;
-        // The search of builds without a faster one agrees as well.
+        // The search of builds without a faster one agrees as well, and so
+        // does that of processors without the widest steps.
         if (needle.size() >= 2) {
             ASSERT_EQ(cgi::DelimiterSearch(needle).FindOneByOne(text), text.find(needle)) << "round " << round;
+            ASSERT_EQ(cgi::DelimiterSearch(needle).FindNarrow(text), text.find(needle)) << "round " << round;
         }
     }
 
@@ -520,6 +618,7 @@ TEST(MultipartWindow, DelimiterSearchAgreesWithAPlainSearch) {
         LoadWindow(window, text);
         EXPECT_EQ(window.FindDelimiter(dashes), Expected(text, dashes));
         EXPECT_EQ(cgi::DelimiterSearch(dashes).FindOneByOne(text), text.find(dashes));
+        EXPECT_EQ(cgi::DelimiterSearch(dashes).FindNarrow(text), text.find(dashes));
     }
 }
 
