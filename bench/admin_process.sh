@@ -5,9 +5,10 @@
 # without a password (a changed value each round, so the file really is
 # rewritten, its flushes included), and with the extras on (Extras=YES, the
 # same file) the menu's first page, its 100th page and a search (find=), in
-# turn with `cp` of the same file and with a copy that is flushed to the disk
-# before it ends (`dd conv=fsync`: the least a durable rewrite of the file
-# costs, where the update's flushes are measured against)
+# turn with `cp` of the same file, with a copy that is flushed to the disk
+# before it ends (`dd conv=fsync`), and with a durable replacement of a file
+# by a copy (bench/tools/durable_replace: copy beside it, flush, rename over
+# it, flush the folder; the least an update's write costs)
 # (bench/tools/alternate_runs: one run of each per round, the order reversed
 # every other round), and prints each one's median wall and CPU time beside
 # cp's and the highest peak RSS of its runs. With two sizes it ends with how
@@ -24,9 +25,10 @@ rounds=${ROUNDS:-5}
 
 scripts/install-deps.sh test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCHMARKS=ON -DMORVANE_TESTS=OFF -DMORVANE_WERROR=ON >/dev/null
-cmake --build "$build" -j2 --target MorvaneWWW alternate_runs >/dev/null
+cmake --build "$build" -j2 --target MorvaneWWW alternate_runs durable_replace >/dev/null
 exe=$(cd "$build" && pwd)/MorvaneWWW.exe
 alternate=$(cd "$build" && pwd)/bench/tools/alternate_runs
+replace=$(cd "$build" && pwd)/bench/tools/durable_replace
 
 work=$(mktemp -d /tmp/morvane-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -84,6 +86,7 @@ for accounts in "${sizes[@]}"; do
     'BEGIN { printf "\naccount file: %d accounts, %d bytes (%.1f MB); %d rounds, medians\n", accounts, size, size / 1048576, rounds }'
   "$alternate" "$rounds" "label=cp $(command -v cp) $file $work/copy.ini" \
     "label=cp+sync $(command -v dd) if=$file of=$work/synced.ini bs=4M conv=fsync status=none" \
+    "label=replace $replace $file $work/replaced.ini" \
     "label=menu $get QUERY_STRING= $exe" \
     "label=edit $get QUERY_STRING=edit=$last $exe" \
     "label=update $post CONTENT_LENGTH=$length $exe <$work/update.{round}" \
@@ -110,13 +113,13 @@ for accounts in "${sizes[@]}"; do
     { echo "the menu with the extras does not count every account" >&2; exit 1; }
 
   printf '%-8s %10s %7s %10s %7s %12s %12s\n' run "wall ms" "x cp" "cpu ms" "x cp" "peak RSS MB" "x file size"
-  for name in cp cp+sync menu edit update menu-x page-x find-x update-x; do
+  for name in cp cp+sync replace menu edit update menu-x page-x find-x update-x; do
     awk -v name="$name" -v w="${wall[$name.$accounts]}" -v cw="${wall[cp.$accounts]}" -v c="${cpu[$name.$accounts]}" \
       -v cc="${cpu[cp.$accounts]}" -v kib="${rss[$name.$accounts]}" -v size="$size" \
       'BEGIN { printf "%-8s %10.1f %7.2f %10.1f %7.2f %12.1f %12.3f\n", name, w, w / cw, c, c / cc, kib / 1024, kib * 1024 / size }'
   done
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-  rm -f "$work/copy.ini" "$work/synced.ini"
+  rm -f "$work/copy.ini" "$work/synced.ini" "$work/replaced.ini"
 done
 
 if [ "${#sizes[@]}" -ge 2 ]; then
@@ -125,7 +128,7 @@ if [ "${#sizes[@]}" -ge 2 ]; then
   echo
   echo "growth from $small to $large accounts (file: $(awk -v a="${bytes[$large]}" -v b="${bytes[$small]}" 'BEGIN { printf "%.2f", a / b }')x):"
   printf '%-8s %10s %10s %12s\n' run "wall" "cpu" "peak RSS"
-  for name in cp cp+sync menu edit update menu-x page-x find-x update-x; do
+  for name in cp cp+sync replace menu edit update menu-x page-x find-x update-x; do
     awk -v name="$name" -v w1="${wall[$name.$small]}" -v w2="${wall[$name.$large]}" -v c1="${cpu[$name.$small]}" \
       -v c2="${cpu[$name.$large]}" -v r1="${rss[$name.$small]}" -v r2="${rss[$name.$large]}" \
       'BEGIN { printf "%-8s %9.2fx %9.2fx %11.2fx\n", name, w2 / w1, c2 / c1, r2 / r1 }'
