@@ -27,7 +27,7 @@ struct CachedSection {
     std::string name; // the file's, as the store locates it
     profile_store::Version version;
     std::string section; // stripped, as asked for
-    std::unique_ptr<ini::Document> copy;
+    std::unique_ptr<ini::Document> document; // of the section alone
 };
 
 // A run reads the configuration file and the account file: a few entries are plenty.
@@ -65,15 +65,6 @@ const ini::Document& Remember(CachedFile file) {
     return *cache.back().document;
 }
 
-// Reads and parses the file; nullopt when it does not exist.
-std::optional<CachedFile> Load(const std::string& name) {
-    std::optional<profile_store::Snapshot> snapshot = profile_store::Read(name);
-    if (!snapshot) return std::nullopt;
-    ++parseCount;
-    snapshot->bytes = profile_encoding::Readable(std::move(snapshot->bytes));
-    return CachedFile{name, std::move(snapshot->version), std::make_unique<ini::Document>(std::move(snapshot->bytes))};
-}
-
 // The whole of an opened version, read through the handle that holds it and
 // on to its end (the file may have grown since it was measured at `size`).
 std::string ReadWhole(const profile_store::Version& version, uint64_t size) {
@@ -95,23 +86,39 @@ CachedFile LoadOpened(const std::string& name, profile_store::OpenedVersion open
     return CachedFile{name, std::move(opened.version), std::make_unique<ini::Document>(std::move(bytes))};
 }
 
+// Reads and parses the file; nullopt when it does not exist.
+std::optional<CachedFile> Load(const std::string& name) {
+    std::optional<profile_store::OpenedVersion> opened = profile_store::Open(name);
+    if (!opened) return std::nullopt;
+    return LoadOpened(name, std::move(*opened));
+}
+
+// The document of the entry of `entries` that `matches` (one of the file
+// `name`) while the file on disk is still the version it was made from: the
+// entry is then the most recently used. nullptr when the file is gone (every
+// entry of it forgotten); nullopt when there is no such entry or the file changed.
+template <class Entry, class Matches>
+std::optional<const ini::Document*> FreshEntry(std::vector<Entry>& entries, const std::string& name, Matches&& matches) {
+    const auto cached = std::find_if(entries.begin(), entries.end(), matches);
+    if (cached == entries.end()) return std::nullopt;
+    switch (profile_store::Check(name, cached->version)) {
+    case profile_store::Freshness::Missing: Forget(name); return nullptr;
+    case profile_store::Freshness::Current:
+        std::rotate(cached, cached + 1, entries.end());
+        return entries.back().document.get();
+    case profile_store::Freshness::Changed: break;
+    }
+    return std::nullopt;
+}
+
 // The parsed file for a read: the cached one while the file on disk is the
 // same version, else read again. nullptr when there is no file to read.
 const ini::Document* DocumentForReading(const std::string& name) {
     // Only a cached copy needs a look at the disk to tell whether it is still
     // current; a file not read before is read straight away.
-    const auto cached = std::find_if(cache.begin(), cache.end(), [&](const CachedFile& entry) { return entry.name == name; });
-    if (cached != cache.end()) {
-        switch (profile_store::Check(name, cached->version)) {
-        case profile_store::Freshness::Missing:
-            Forget(name);
-            return nullptr;
-        case profile_store::Freshness::Current:
-            std::rotate(cached, cached + 1, cache.end());
-            return cache.back().document.get();
-        case profile_store::Freshness::Changed: break;
-        }
-    }
+    if (const std::optional<const ini::Document*> fresh =
+            FreshEntry(cache, name, [&](const CachedFile& entry) { return entry.name == name; }))
+        return *fresh;
     std::optional<CachedFile> loaded = Load(name);
     if (!loaded) {
         Forget(name);
@@ -135,20 +142,10 @@ bool IsUtf16Le(const profile_store::Version& version) {
 const ini::Document* DocumentForSection(const std::string& name, std::string_view section) {
     if (std::any_of(cache.begin(), cache.end(), [&](const CachedFile& entry) { return entry.name == name; }))
         return DocumentForReading(name);
-    const auto cached = std::find_if(sectionCache.begin(), sectionCache.end(), [&](const CachedSection& entry) {
-        return entry.name == name && ini::EqualsFolded(entry.section, section);
-    });
-    if (cached != sectionCache.end()) {
-        switch (profile_store::Check(name, cached->version)) {
-        case profile_store::Freshness::Missing:
-            Forget(name);
-            return nullptr;
-        case profile_store::Freshness::Current:
-            std::rotate(cached, cached + 1, sectionCache.end());
-            return sectionCache.back().copy.get();
-        case profile_store::Freshness::Changed: break;
-        }
-    }
+    if (const std::optional<const ini::Document*> fresh = FreshEntry(sectionCache, name, [&](const CachedSection& entry) {
+            return entry.name == name && ini::EqualsFolded(entry.section, section);
+        }))
+        return *fresh;
     std::optional<profile_store::OpenedVersion> opened = profile_store::Open(name);
     if (!opened) {
         Forget(name);
@@ -168,7 +165,7 @@ const ini::Document* DocumentForSection(const std::string& name, std::string_vie
     });
     if (sectionCache.size() >= kCacheEntries) sectionCache.erase(sectionCache.begin());
     sectionCache.push_back(CachedSection{name, std::move(opened->version), std::string(section), std::move(copy)});
-    return sectionCache.back().copy.get();
+    return sectionCache.back().document.get();
 }
 
 // The new content as pieces of the old bytes and of the plan's own text.

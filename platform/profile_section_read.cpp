@@ -26,22 +26,14 @@ private:
     uint64_t offset_ = 0;
 };
 
-// Bytes in memory, read at an offset.
-class MemoryBytes final : public RandomAccessBytes {
-public:
-    explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
-    size_t ReadAt(uint64_t offset, char* buffer, size_t count) override {
-        if (offset >= bytes_.size()) return 0;
-        const size_t got = std::min(count, bytes_.size() - static_cast<size_t>(offset));
-        std::memcpy(buffer, bytes_.data() + offset, got);
-        return got;
-    }
-
-private:
-    std::string_view bytes_;
-};
-
 } // namespace
+
+size_t MemoryBytes::ReadAt(uint64_t offset, char* buffer, size_t count) {
+    if (offset >= bytes_.size()) return 0;
+    const size_t got = std::min(count, bytes_.size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, bytes_.data() + offset, got);
+    return got;
+}
 
 std::unique_ptr<Document> ReadSectionAlone(RandomAccessBytes& file, uint64_t size, std::string_view section) {
     SequentialBytes source(file);

@@ -22,6 +22,16 @@ public:
     virtual size_t ReadAt(uint64_t offset, char* buffer, size_t count) = 0;
 };
 
+// Bytes in memory, read at an offset.
+class MemoryBytes final : public RandomAccessBytes {
+public:
+    explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
+    size_t ReadAt(uint64_t offset, char* buffer, size_t count) override;
+
+private:
+    std::string_view bytes_;
+};
+
 // A document of the first section named `section` (stripped) of the file of
 // `size` bytes, and of nothing else: a line break, then the section's bytes
 // from its header line to the next header (from the start of the content for

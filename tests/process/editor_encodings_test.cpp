@@ -3,6 +3,7 @@
 // written; a UTF-8 byte-order mark kept in place.
 #include "tests/process/admin_fixture.h"
 #include "tests/support/file_names.h"
+#include "tests/support/utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,7 @@ using admin_testing::DataFolder;
 using admin_testing::ErrorPage;
 using admin_testing::kStage;
 
-// The UTF-16LE bytes of `text`, after the byte-order mark.
-std::string Utf16Le(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
+using testing_support::Utf16Le;
 
 std::string MenuLink(const std::string& name) {
     return std::string("<a href=\"/cgi-bin/secure/MorvaneWWW.exe?edit=").append(name).append("\">").append(name).append("</a>");

@@ -22,6 +22,14 @@
 
 namespace testing_support {
 
+// Writes a file at `relative` below the folder `root`, making its folders; answers its path.
+inline std::string WriteBelow(const std::string& root, const std::string& relative, const std::string& content) {
+    const std::string path = root + "/" + relative;
+    MakeFolders(std::filesystem::path(path).parent_path().string());
+    WriteTextFile(path, content);
+    return path;
+}
+
 #ifdef _WIN32
 class ScopedDrives {
 public:
@@ -34,10 +42,7 @@ public:
 
     // Writes a file at a path below the root, making its folders; answers its path.
     std::string Write(const std::string& relative, const std::string& content) const {
-        const std::string path = root() + "/" + relative;
-        MakeFolders(std::filesystem::path(path).parent_path().string());
-        WriteTextFile(path, content);
-        return path;
+        return WriteBelow(root(), relative, content);
     }
 
 private:
@@ -86,10 +91,7 @@ public:
 
     // Writes a file at a Linux path below the root, making its folders; answers its path.
     std::string Write(const std::string& relative, const std::string& content) const {
-        const std::string path = root() + "/" + relative;
-        MakeFolders(std::filesystem::path(path).parent_path().string());
-        WriteTextFile(path, content);
-        return path;
+        return WriteBelow(root(), relative, content);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/profile.h"
 #include "platform/profile_encoding.h"
 #include "platform/profile_testing.h"
+#include "tests/support/utf16.h"
 #include "tests/unit/profile_fixture.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,7 @@ namespace {
 
 namespace encoding = platform::profile_encoding;
 
-// The UTF-16LE bytes of `text`, after the byte-order mark.
-std::string Utf16Le(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
+using testing_support::Utf16Le;
 
 TEST(ProfileEncoding, Utf16LeTextBecomesTheAnsiCodePage) {
     struct Case {

@@ -20,20 +20,6 @@ namespace {
 using namespace platform::ini;
 using namespace std::string_literals;
 
-class TextBytes final : public RandomAccessBytes {
-public:
-    explicit TextBytes(std::string_view text) : text_(text) {}
-    size_t ReadAt(uint64_t offset, char* buffer, size_t count) override {
-        if (offset >= text_.size()) return 0;
-        const size_t got = std::min(count, text_.size() - static_cast<size_t>(offset));
-        std::memcpy(buffer, text_.data() + offset, got);
-        return got;
-    }
-
-private:
-    std::string_view text_;
-};
-
 struct CaseFile {
     std::string what;
     std::string bytes;
@@ -56,6 +42,21 @@ std::vector<CaseFile> CaseFiles() {
     return files;
 }
 
+// The sections each case file is tried with: the case's own, the nameless
+// part, one the file lacks, and every section the file has.
+std::vector<std::string> SectionsTried(const CaseFile& file, const Document& whole) {
+    std::vector<std::string> names{file.section, "", "absent section"};
+    for (const Section& section : whole.Sections()) names.emplace_back(section.name);
+    return names;
+}
+
+// The keys each section is tried with: the case's own and one no file holds.
+std::vector<std::string> KeysTried(const CaseFile& file) {
+    std::vector<std::string> keys = file.keys;
+    keys.emplace_back(testing_support::kAbsentKey);
+    return keys;
+}
+
 std::string Described(const Document& document, const Section* section, std::string_view key) {
     if (section == nullptr) return "no section";
     const std::optional<KeyLine> line = document.FindKey(*section, key);
@@ -66,13 +67,11 @@ std::string Described(const Document& document, const Section* section, std::str
 TEST(ProfileSectionRead, ASectionReadAloneAnswersAsTheWholeFile) {
     for (const CaseFile& file : CaseFiles()) {
         const Document whole{std::string(file.bytes)};
-        std::vector<std::string> names{file.section, "", "absent section"};
-        for (const Section& section : whole.Sections()) names.emplace_back(section.name);
-        std::vector<std::string> keys = file.keys;
-        keys.emplace_back(testing_support::kAbsentKey);
+        const std::vector<std::string> names = SectionsTried(file, whole);
+        const std::vector<std::string> keys = KeysTried(file);
         for (const std::string& name : names) {
             const std::string_view wanted = StripBlanks(name);
-            TextBytes bytes(file.bytes);
+            MemoryBytes bytes(file.bytes);
             const std::unique_ptr<Document> alone = ReadSectionAlone(bytes, file.bytes.size(), wanted);
             const Section* expected = whole.FindSection(wanted);
             const Section* found = alone->FindSection(wanted);
@@ -99,10 +98,8 @@ std::string Rendered(std::string_view bytes, const Splice& splice) {
 TEST(ProfileSectionRead, AWriteByScanPlansWhatTheWholeDocumentPlans) {
     for (const CaseFile& file : CaseFiles()) {
         const Document whole{std::string(file.bytes)};
-        std::vector<std::string> names{file.section, "", "absent section"};
-        for (const Section& section : whole.Sections()) names.emplace_back(section.name);
-        std::vector<std::string> keys = file.keys;
-        keys.emplace_back(testing_support::kAbsentKey);
+        const std::vector<std::string> names = SectionsTried(file, whole);
+        const std::vector<std::string> keys = KeysTried(file);
         for (const std::string& name : names) {
             // Each key alone, and all of them at once, to a new value and to the value the key has.
             std::vector<std::vector<KeyWrite>> writes;
@@ -129,12 +126,10 @@ TEST(ProfileSectionRead, AWriteByScanPlansWhatTheWholeDocumentPlans) {
 TEST(ProfileSectionRead, ARemovalFromTheSectionAlonePlansWhatTheWholeDocumentPlans) {
     for (const CaseFile& file : CaseFiles()) {
         const Document whole{std::string(file.bytes)};
-        std::vector<std::string> names{file.section, "absent section"};
-        for (const Section& section : whole.Sections()) names.emplace_back(section.name);
-        for (const std::string& name : names) {
+        for (const std::string& name : SectionsTried(file, whole)) {
             const std::string_view wanted = StripBlanks(name);
             const Splice expected = PlanSectionRemoval(whole, wanted);
-            TextBytes bytes(file.bytes);
+            MemoryBytes bytes(file.bytes);
             const SectionPart part = ReadSectionPart(bytes, file.bytes.size(), wanted);
             const Splice planned = PlaceInFile(part, PlanSectionRemoval(*part.document, wanted));
             ASSERT_EQ(planned.changed, expected.changed) << file.what << ", section \"" << name << "\"";

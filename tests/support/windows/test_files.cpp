@@ -1,5 +1,5 @@
-// The file helpers of tests/support/process_runner.h for the Windows unit
-// tests: folders and files through the C++ library, which speaks to Windows.
+// The file helpers of tests/support/process_runner.h that are Windows's own
+// (tests/support/test_files.cpp has those that are the same everywhere).
 #include "tests/support/process_runner.h"
 
 #include <windows.h>
@@ -31,17 +31,6 @@ TempFolder::TempFolder() {
     throw std::runtime_error("no fresh temporary folder");
 }
 
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void WriteTextFile(const std::string& path, const std::string& content) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << content;
-    if (!file) throw std::runtime_error("cannot write " + path);
-}
-
 // Shares everything, delete too: the program's upload files are open for
 // removal on close while the test reads them. "" when it cannot be opened.
 std::string ReadTextFile(const std::string& path) {
@@ -55,12 +44,5 @@ std::string ReadTextFile(const std::string& path) {
     ::CloseHandle(file);
     return content;
 }
-
-bool FileExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
-}
-
-void MakeFolders(const std::string& path) { std::filesystem::create_directories(path); }
 
 } // namespace testing_support
