@@ -5,7 +5,6 @@
 #include "admin/backups.h"
 #include "admin/extras_settings.h"
 #include "platform/errors.h"
-#include "platform/file_system.h"
 
 namespace admin {
 
@@ -13,31 +12,31 @@ namespace ini = platform::ini;
 
 std::optional<AccountChange> CommitAccountChange(std::string_view name, const ChangeDecision& decide) {
     std::optional<AccountChange> change;
-    const bool written = platform::EditProfile(
-        AccountFile(), AccountSection(name),
-        [&](const ini::Document* current) -> std::optional<platform::ProfileEdit> {
-            change = decide(current);
-            if (!change) return std::nullopt;
-            return change->Edit;
-        },
-        [&](const ini::Document* current) {
-            const bool backedUp = current != nullptr && Extras.BackupsKept > 0;
-            const std::string backup = backedUp ? MakeBackup() : std::string();
-            try {
+    std::string backup;
+    bool recorded = false;
+    bool written = false;
+    try {
+        written = platform::EditProfile(
+            AccountFile(), AccountSection(name),
+            [&](const ini::Document* current) -> std::optional<platform::ProfileEdit> {
+                change = decide(current);
+                if (!change) return std::nullopt;
+                return change->Edit;
+            },
+            [&](const platform::ProfileCommit& commit) {
+                // Should the line or the replacement fail, the store removes the backup again.
+                if (commit.keepReplacedAs && Extras.BackupsKept > 0) backup = MakeBackup(commit);
                 RecordChange(change->Action, change->Account, change->ChangedKeys);
-            } catch (const platform::Failure&) {
-                // The change is not made: its backup would only be a copy of the file as it stays.
-                if (!backup.empty()) {
-                    try {
-                        platform::Kill(backup);
-                    } catch (const platform::Failure&) {
-                    }
-                }
-                throw;
-            }
-            if (backedUp) PruneBackups(Extras.BackupsKept);
-        });
+                recorded = true;
+            });
+    } catch (const platform::Failure&) {
+        // The line went to disk first, but the file could not be replaced: the
+        // log must not be left saying that the change was made.
+        if (recorded) RecordFailedChange(change->Action, change->Account, change->ChangedKeys);
+        throw;
+    }
     if (!written) return std::nullopt;
+    if (!backup.empty()) PruneBackups(Extras.BackupsKept, backup);
     return change;
 }
 

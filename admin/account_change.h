@@ -30,7 +30,9 @@ using ChangeDecision = std::function<std::optional<AccountChange>(const platform
 // takes the account file's lock, reads the file afresh and asks `decide`.
 // When the change it answers alters the file, the file as it is is kept as a
 // backup (Extras.BackupsKept), the change is appended to the audit log, and
-// then the file is replaced; a failure of either leaves the file as it was.
+// then the file is replaced; a failure of either leaves the file as it was and
+// no backup. Should the replacement fail after the line was written, a line
+// saying so follows it. Old backups are pruned once the file is replaced.
 // Answers the change made, nullopt when nothing was written.
 std::optional<AccountChange> CommitAccountChange(std::string_view name, const ChangeDecision& decide);
 

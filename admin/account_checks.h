@@ -14,6 +14,10 @@ namespace admin {
 enum class MistakeKind {
     NameEmpty,        // empty, or only blanks
     NameBadCharacter, // holds "]", a line break or a NUL character
+    NameControlCharacter, // holds another control character (0x01-0x1F, 0x7F): no link to it
+                          // can be followed (web servers refuse them in a query string)
+    NameNoBreakSpace,     // begins or ends with a no-break space (0xA0), which the FTP
+                          // server may take for a blank and strip
     NameTooLong,      // longer than LongestAccountName
     ValueBreaksLine,  // a value holds a line break or a NUL character
     ValueTooLong,     // a value is longer than LongestValue

@@ -44,6 +44,14 @@ void RefuseUnsafeRecord(const AccountRecord& record) {
     case MistakeKind::NameBadCharacter:
         Refuse(platform::ERR_INVALID_ARGUMENT,
                "The account name is empty, only blanks, or holds \"]\", a line break or a NUL character" + unchanged);
+    case MistakeKind::NameControlCharacter:
+        Refuse(platform::ERR_INVALID_ARGUMENT,
+               "The account name holds a control character (such as a TAB), which no link to the account can carry" +
+                   unchanged);
+    case MistakeKind::NameNoBreakSpace:
+        Refuse(platform::ERR_INVALID_ARGUMENT,
+               "The account name begins or ends with a no-break space, which the FTP server may take for a blank" +
+                   unchanged);
     case MistakeKind::NameTooLong:
         Refuse(platform::ERR_INVALID_ARGUMENT,
                "The account name is longer than " + std::to_string(LongestAccountName) + " characters" + unchanged);

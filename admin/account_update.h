@@ -23,9 +23,10 @@ void UpdateAccount();
 AccountRecord FetchAccountRecord();
 
 // Raises a Failure (and so ends the run with the error page, nothing written)
-// for a record whose name is empty, holds "]", a line break or a NUL character
-// or is longer than LongestAccountName, or one of whose values holds a line
-// break or a NUL character or is longer than LongestValue.
+// for a record whose name is empty, holds "]" or a control character, begins
+// or ends with a no-break space or is longer than LongestAccountName, or one
+// of whose values holds a line break or a NUL character or is longer than
+// LongestValue (account_checks.h).
 void RefuseUnsafeRecord(const AccountRecord& record);
 
 // Writes the keys of `record` into its section, Enable first, Password (only

@@ -134,7 +134,10 @@ bool ParseAuditLine(std::string_view line, AuditEntry& entry) {
     return true;
 }
 
-void RecordChange(std::string_view action, std::string_view account, const std::vector<std::string>& changedKeys) {
+namespace {
+
+// The entry of a change made now by this request's REMOTE_USER from its REMOTE_ADDR.
+AuditEntry EntryOfNow(std::string_view action, std::string_view account, const std::vector<std::string>& changedKeys) {
     AuditEntry entry;
     entry.Time = IsoTime(platform::GetSystemTime());
     entry.User = cgi::FindExtraHeader("REMOTE_USER");
@@ -145,12 +148,30 @@ void RecordChange(std::string_view action, std::string_view account, const std::
         if (!entry.ChangedKeys.empty()) entry.ChangedKeys += ',';
         entry.ChangedKeys += key;
     }
+    return entry;
+}
+
+void Append(const AuditEntry& entry) {
+    RotateWhenFull();
+    platform::AppendDurably(AuditLogFile, AuditLine(entry));
+}
+
+} // namespace
+
+void RecordChange(std::string_view action, std::string_view account, const std::vector<std::string>& changedKeys) {
     try {
-        RotateWhenFull();
-        platform::AppendDurably(AuditLogFile, AuditLine(entry));
+        Append(EntryOfNow(action, account, changedKeys));
     } catch (const platform::Failure& failure) {
         throw platform::Failure(failure.number, "The audit log c:\\morvanewww\\audit.log could not be written (" +
                                                     failure.description + "); the account file was not changed");
+    }
+}
+
+void RecordFailedChange(std::string_view action, std::string_view account, const std::vector<std::string>& changedKeys) {
+    try {
+        Append(EntryOfNow(std::string(action) + "-failed", account, changedKeys));
+    } catch (const platform::Failure&) {
+        // The failure of the change itself is what the page reports.
     }
 }
 

@@ -3,7 +3,9 @@
 // before the file is replaced. Fields are separated by a TAB, the line ends in
 // CR LF:
 //   time (UTC, ISO 8601: 2026-12-13T10:29:09Z)  REMOTE_USER  REMOTE_ADDR
-//   action (add, edit, delete)  account name  changed keys (comma-separated)
+//   action (add, edit, delete; add-failed, edit-failed, delete-failed when
+//   the file could not be replaced after the line was written)
+//   account name  changed keys (comma-separated)
 // In every field a backslash is written "\\", a TAB "\t", a CR "\r", a LF
 // "\n" and any other control character "\xHH", so that no value can make a
 // line or field of its own. Passwords never appear: "Password" is only ever
@@ -44,6 +46,12 @@ bool ParseAuditLine(std::string_view line, AuditEntry& entry);
 // line of a change made now by this request's REMOTE_USER from its
 // REMOTE_ADDR. Raises a Failure when the line cannot be made durable.
 void RecordChange(std::string_view action, std::string_view account, const std::vector<std::string>& changedKeys);
+
+// Appends the line that says the change RecordChange recorded could not be
+// made after all (the account file could not be replaced): the action with
+// "-failed" after it ("edit-failed"), the same account and keys. As far as it
+// can: a log that cannot be written now leaves the first line alone.
+void RecordFailedChange(std::string_view action, std::string_view account, const std::vector<std::string>& changedKeys);
 
 // The newest `count` entries, newest first, from audit.log and then its
 // rotated files. Lines that are not entries are left out.

@@ -50,21 +50,30 @@ std::optional<BackupName> ParseBackupName(std::string_view name, std::string_vie
     return backup;
 }
 
+bool Before(const BackupName& a, const BackupName& b) {
+    return a.stamp != b.stamp ? a.stamp < b.stamp : a.number < b.number;
+}
+
 } // namespace
 
-std::vector<std::string> BackupsBeyond(const std::vector<std::string>& names, std::string_view fileName, size_t kept) {
+std::vector<std::string> BackupsBeyond(const std::vector<std::string>& names, std::string_view fileName, size_t kept,
+                                       std::string_view made) {
+    const std::optional<BackupName> newest = ParseBackupName(made, fileName);
+    if (!newest) return {};
     struct Found {
         BackupName order;
         const std::string* name;
     };
     std::vector<Found> backups;
+    // One timed after the backup just made (a clock that ran ahead, a name
+    // planted to look newest) would push every real one out.
     for (const std::string& name : names)
-        if (const std::optional<BackupName> backup = ParseBackupName(name, fileName)) backups.push_back({*backup, &name});
-    std::sort(backups.begin(), backups.end(), [](const Found& a, const Found& b) {
-        return a.order.stamp != b.order.stamp ? a.order.stamp < b.order.stamp : a.order.number < b.order.number;
-    });
+        if (const std::optional<BackupName> backup = ParseBackupName(name, fileName); backup && !Before(*newest, *backup))
+            backups.push_back({*backup, &name});
+    std::sort(backups.begin(), backups.end(), [](const Found& a, const Found& b) { return Before(a.order, b.order); });
     std::vector<std::string> beyond;
-    for (size_t n = 0; n + kept < backups.size(); ++n) beyond.push_back(*backups[n].name);
+    for (size_t n = 0; n + kept < backups.size(); ++n)
+        if (*backups[n].name != made) beyond.push_back(*backups[n].name);
     return beyond;
 }
 
@@ -76,37 +85,48 @@ unsigned long NextBackupNumber(const std::vector<std::string>& names, std::strin
     return highest ? *highest + 1 : 0;
 }
 
-std::string MakeBackup() {
-    const std::string file = AccountFile();
+std::string MakeBackup(const platform::ProfileCommit& commit) {
     const std::string stamp = CompactIsoTime(platform::GetSystemTime());
-    std::string backup;
     const unsigned long first = NextBackupNumber(platform::FolderNames(AccountDir), AccountFileName, stamp);
     for (unsigned long number = first;; ++number) {
-        backup = file + "." + stamp;
+        std::string backup = std::string(AccountFileName) + "." + stamp;
         if (number > 0) {
             backup += '-';
             backup += std::to_string(number);
         }
         backup += BackupEnd;
         try {
-            platform::LinkOrCopy(file, backup);
-            break;
+            if (commit.keepReplacedAs(backup)) return backup;
         } catch (const platform::Failure& failure) {
-            if (failure.number == platform::ERR_FILE_EXISTS && number < first + MostAttempts) continue;
-            throw platform::Failure(failure.number, "The backup " + backup + " could not be made (" +
+            throw platform::Failure(failure.number, "The backup " + AccountDir + backup + " could not be made (" +
                                                         failure.description + "); the account file was not changed");
         }
+        if (number >= first + MostAttempts)
+            throw platform::Failure(platform::ERR_FILE_EXISTS, "The backup " + AccountDir + backup +
+                                                                   " could not be made (every name was taken); the "
+                                                                   "account file was not changed");
     }
-    return backup;
 }
 
-void PruneBackups(size_t kept) {
+void PruneBackups(size_t kept, std::string_view made) {
     try {
-        const std::vector<std::string> names = platform::FolderNames(AccountDir);
-        for (const std::string& old : BackupsBeyond(names, AccountFileName, kept))
-            platform::Kill(AccountDir + old);
+        // Only the program's own files: a name another account planted is not its backup to count or remove.
+        std::vector<std::string> own;
+        for (std::string& name : platform::FolderNames(AccountDir))
+            if (ParseBackupName(name, AccountFileName) && platform::IsOwnFile(AccountDir + name)) own.push_back(std::move(name));
+        const std::vector<std::string> beyond = BackupsBeyond(own, AccountFileName, kept, made);
+        for (const std::string& name : own) {
+            try {
+                if (std::find(beyond.begin(), beyond.end(), name) != beyond.end()) platform::Kill(AccountDir + name);
+                // Backups made before they were made private (or by a run stopped
+                // between the replacement and that step) are narrowed now.
+                else platform::MakePrivate(AccountDir + name);
+            } catch (const platform::Failure&) {
+                // A backup that cannot be removed now is removed by a later change.
+            }
+        }
     } catch (const platform::Failure&) {
-        // A backup that cannot be removed now is removed by a later change.
+        // A folder that cannot be listed now is pruned by a later change.
     }
 }
 

@@ -66,6 +66,14 @@ std::vector<std::string> MistakesOf(const Submission& s) {
         case MistakeKind::NameBadCharacter:
             messages.push_back("The name may not hold &quot;]&quot;, a line break or a NUL character.");
             break;
+        case MistakeKind::NameControlCharacter:
+            messages.push_back("The name may not hold a control character (such as a TAB): no link to the account "
+                               "could carry it.");
+            break;
+        case MistakeKind::NameNoBreakSpace:
+            messages.push_back("The name may not begin or end with a no-break space: the FTP server may take it for a "
+                               "blank.");
+            break;
         case MistakeKind::NameTooLong:
             messages.push_back("The name is longer than " + std::to_string(LongestAccountName) + " characters.");
             break;

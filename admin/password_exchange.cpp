@@ -1,5 +1,7 @@
 #include "admin/password_exchange.h"
 
+#include "admin/account_checks.h"
+#include "admin/account_keys.h"
 #include "platform/errors.h"
 #include "platform/file_slots.h"
 #include "platform/file_system.h"
@@ -32,11 +34,10 @@ bool PollUntil(Clock::time_point deadline, Ready&& ready) {
     }
 }
 
-// False when `answer` is a hash in modular crypt form ("$id$...") of some
-// other password than `password`. An answer in a form libcrypt does not know
-// cannot be checked and counts as the program's own.
+// False when `answer` (a hash in modular crypt form, "$id$...") is the hash
+// of some other password than `password`. A hash in a form libcrypt does not
+// know cannot be checked and counts as the program's own.
 bool AnswersFor(std::string_view password, const std::string& answer) {
-    if (!answer.starts_with('$')) return true;
     return platform::HashMatches(password, answer).value_or(true);
 }
 
@@ -90,6 +91,10 @@ std::string PasswordExchange::Encrypt(std::string_view password) {
         platform::CloseSlot(in);
         // An empty first line would leave the old password in place while the page reported success.
         if (encrypted.empty()) NoAnswer("answered an empty first line in encrypt.txt");
+        // Anything else that is no hash (an error message, the clear password
+        // itself) would be stored as the account's password.
+        if (!encrypted.starts_with('$') || HoldsLineBreakOrNul(encrypted) || encrypted.size() > LongestValue)
+            NoAnswer("answered something that is not a password hash in encrypt.txt");
         if (AnswersFor(password, encrypted)) return encrypted;
         // The late answer of a program started by an earlier update that was killed or
         // gave up waiting: storing it would give this account that update's password.

@@ -36,7 +36,9 @@ public:
     // its encrypt.txt. An answer in modular crypt form that libcrypt finds to
     // be the hash of another password (a late answer to an earlier update) is
     // removed and the wait goes on. Raises a Failure when the program gives no
-    // answer of its own within PasswordProgramWait, or an empty one.
+    // answer of its own within PasswordProgramWait, an empty one, or one that
+    // is no hash (not in modular crypt form, "$" first, or holding what no
+    // value of the account file may hold): it would be stored as the password.
     std::string Encrypt(std::string_view password);
 
 private:

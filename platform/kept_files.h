@@ -1,6 +1,6 @@
 // Files that keep a record beside others: a log that only grows by whole
-// appended lines, second names for a file about to be replaced (backups),
-// renames that replace, and the names in a folder (to prune what is kept).
+// appended lines, renames that replace, the names in a folder and whose files
+// they are (to prune what is kept), and files made private to this program.
 // Paths are Windows paths, mapped as platform/paths.h says; every failure
 // raises a Failure from the catalogue.
 #pragma once
@@ -17,12 +17,16 @@ namespace platform {
 // cut back to the length it had, so that no partial record stays.
 void AppendDurably(std::string_view path, std::string_view bytes);
 
-// Gives the file at `existing` (a link there is followed) the further name
-// `newName`: a hard link where the file system allows one, so that no byte is
-// copied; otherwise a new file with the same bytes and mode. ERR_FILE_EXISTS,
-// and nothing made, when `newName` is taken; ERR_FILE_NOT_FOUND when there is
-// no file at `existing`.
-void LinkOrCopy(std::string_view existing, std::string_view newName);
+// Whether `path` names an ordinary file (a link is not followed) that
+// belongs to the account this program runs as: one it made itself.
+bool IsOwnFile(std::string_view path);
+
+// Makes the file at `path` readable and writable by the account this program
+// runs as alone (on Linux mode 0600 at most; on Windows the account, SYSTEM
+// and the Administrators), when it is that account's own ordinary file (a
+// link is not followed); anything else, or a file that cannot be changed, is
+// left as it is.
+void MakePrivate(std::string_view path);
 
 // Renames the file at `from` to `to` in one step, replacing a file of that name.
 void RenameReplacing(std::string_view from, std::string_view to);

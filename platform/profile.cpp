@@ -193,6 +193,16 @@ ini::Splice PlanEdit(const ini::Document& document, const ProfileEdit& edit) {
     return ini::PlanWrite(document, ini::StripBlanks(edit.section), writes);
 }
 
+// Calls the commit hook, if there is one, with what it may do to `old`.
+void CallHook(const ProfileCommitHook& hook, profile_store::Replacement& replacement, const profile_store::Version* old,
+              const ini::Document* current) {
+    if (!hook) return;
+    ProfileCommit commit{current, {}};
+    if (old != nullptr)
+        commit.keepReplacedAs = [&](std::string_view fileName) { return replacement.KeepOld(*old, fileName); };
+    hook(commit);
+}
+
 // An edit once the file's lock is held and the file (`snapshot`, nullopt
 // when there is none) has been read afresh under it.
 bool EditUnderLock(const std::string& target, profile_store::Replacement& replacement,
@@ -214,9 +224,8 @@ bool EditUnderLock(const std::string& target, profile_store::Replacement& replac
         if (loaded) Remember(std::move(*loaded));
         return false;
     }
-    replacement.Commit(loaded ? &loaded->version : nullptr, PiecesOf(document.Bytes(), splice), [&] {
-        if (beforeReplace) beforeReplace(current);
-    });
+    const profile_store::Version* old = loaded ? &loaded->version : nullptr;
+    replacement.Commit(old, PiecesOf(document.Bytes(), splice), [&] { CallHook(beforeReplace, replacement, old, current); });
     Forget(target);
     return true;
 }
@@ -263,9 +272,8 @@ bool Edit(std::string_view file, std::string_view section, const ProfilePlanner&
         if (!edit) return false;
         const ini::Splice splice = ini::PlaceInFile(part, PlanEdit(*part.document, *edit));
         if (!splice.changed) return false;
-        CommitSplice(replacement, opened->version, splice, [&] {
-            if (beforeReplace) beforeReplace(part.document.get());
-        });
+        CommitSplice(replacement, opened->version, splice,
+                     [&] { CallHook(beforeReplace, replacement, &opened->version, part.document.get()); });
         return true;
     }
     std::optional<profile_store::Snapshot> snapshot;

@@ -58,16 +58,27 @@ struct ProfileEdit {
 // section the change is of as the whole file's would; of a large file it
 // holds that section alone.
 using ProfilePlanner = std::function<std::optional<ProfileEdit>(const ini::Document* current)>;
-// Called under the lock once the new content is complete on disk beside the
-// file and the file is still the old one (`current`, as the planner saw it).
-using ProfileCommitHook = std::function<void(const ini::Document* current)>;
+// What the commit hook of EditProfile is given, under the lock, once the new
+// content is complete on disk beside the file and the file is still the old one.
+struct ProfileCommit {
+    const ini::Document* current = nullptr; // as the planner saw it; nullptr when there is no file
+    // Only when there is a file: gives the version about to be replaced the
+    // further name `fileName` in the file's folder, as
+    // profile_store::Replacement::KeepOld says (private to this program's
+    // account once the file is replaced, removed again should the replacement
+    // fail). False, and nothing made, when the name is taken.
+    std::function<bool(std::string_view fileName)> keepReplacedAs;
+};
+using ProfileCommitHook = std::function<void(const ProfileCommit& commit)>;
 
 // A change of `section` that depends on what the file holds: takes the
 // file's write lock, reads the file afresh, and asks `plan` what to change.
 // When it answers nullopt, or a change that would leave the file as it is,
 // nothing is written and the answer is false. Otherwise the new content is
 // written beside the file and made durable, `beforeReplace` (when given) is
-// called, and the new content replaces the file in one step; the answer is
+// called, and the new content replaces the file in one step; should that step
+// fail, whatever `beforeReplace` kept of the old version is removed again
+// and the failure comes through; the answer is
 // true. A change of another section than `section` (stripped, case of A-Z
 // ignored) is refused with ERR_INVALID_ARGUMENT, as is a section name a write
 // refuses. A Failure raised by `plan` or `beforeReplace` comes through

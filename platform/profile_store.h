@@ -41,8 +41,11 @@ private:
 // a missing folder).
 std::string Locate(std::string_view file);
 
-// As Locate, for a write: a link to the file is followed, so that the file it
-// points at is the one replaced and the link stays.
+// As Locate, for a write: a link to a file in the same folder is followed,
+// so that the file it points at is the one replaced and the link stays. A
+// link to a file elsewhere is refused (ERR_PATH_FILE_ACCESS, naming both):
+// whoever may write the folder could otherwise have the program write into
+// any file it may write.
 std::string LocateForWriting(std::string_view file);
 
 struct Snapshot {
@@ -128,9 +131,24 @@ public:
     // failure (ERR_DEVICE_IO), the file then left as it was.
     void Commit(const Version* old, std::span<const Piece> pieces, const std::function<void()>& beforeReplace = {});
 
+    // Only from Commit's `beforeReplace`: gives `old` (the version being
+    // replaced) the further name `fileName` in the file's folder, a name that
+    // outlives the replacement: a hard link where the version belongs to the
+    // account this program runs as, else a copy. Once the replacement is made
+    // it is readable and writable by that account alone (on Linux mode 0600;
+    // on Windows the account, SYSTEM and the Administrators); should the
+    // replacement fail, it is removed again. False, and nothing made, when
+    // the name is taken; a Failure from the catalogue when it cannot be made.
+    bool KeepOld(const Version& old, std::string_view fileName);
+
 private:
+    // Removes what KeepOld made, when the replacement is not made.
+    void RemoveKept();
+
     struct Lock;
+    struct Kept;
     std::unique_ptr<Lock> lock_;
+    std::vector<Kept> kept_;
     std::string name_;
 };
 

@@ -19,38 +19,6 @@ namespace platform {
 using linux_io::RaiseFromErrno;
 using linux_io::UniqueDescriptor;
 
-namespace {
-
-// Copies the bytes of `source` into the new file `target`, which gets the
-// source's mode; removes the new file again when the copy fails.
-void CopyInto(const std::string& source, const std::string& target) {
-    const UniqueDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (in.Get() < 0) RaiseFromErrno(errno);
-    struct stat info {};
-    if (::fstat(in.Get(), &info) != 0) RaiseFromErrno(errno);
-    if (!S_ISREG(info.st_mode)) Raise(ERR_PATH_FILE_ACCESS);
-    UniqueDescriptor out(folder_listing::OpenCreating(target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (out.Get() < 0) RaiseFromErrno(errno);
-    const auto fail = [&](int error) {
-        out.Reset();
-        (void)folder_listing::Unlink(target);
-        RaiseFromErrno(error, ERR_DEVICE_IO);
-    };
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(in.Get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        if (got == 0) break;
-        if (!linux_io::WriteFully(out.Get(), buffer, static_cast<size_t>(got))) fail(errno);
-    }
-    if (::fchmod(out.Get(), info.st_mode & 0777) != 0 || ::fsync(out.Get()) != 0) fail(errno);
-    if (!out.Close()) fail(errno);
-}
-
-} // namespace
 
 void AppendDurably(std::string_view path, std::string_view bytes) {
     const std::string linuxPath = MapPath(path);
@@ -68,19 +36,18 @@ void AppendDurably(std::string_view path, std::string_view bytes) {
     }
 }
 
-void LinkOrCopy(std::string_view existing, std::string_view newName) {
-    const std::string source = MapPath(existing);
-    const std::string target = MapPath(newName);
-    if (folder_listing::LinkFollowing(source, target) == 0) return;
-    switch (errno) {
-    case EPERM:  // a file system without hard links (FAT), or links to others' files refused
-    case EMLINK: // the file has all the names it may have
-    case EXDEV:  // another file system
-    case ENOTSUP:
-        CopyInto(source, target);
-        return;
-    default: RaiseFromErrno(errno);
-    }
+bool IsOwnFile(std::string_view path) {
+    struct stat info {};
+    return ::lstat(MapPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+void MakePrivate(std::string_view path) {
+    // Changed through a descriptor of the file itself: a name swapped for a
+    // link meanwhile is not followed.
+    const UniqueDescriptor file(::open(MapPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return;
+    if ((info.st_mode & 0177) != 0) (void)::fchmod(file.Get(), info.st_mode & 0600);
 }
 
 void RenameReplacing(std::string_view from, std::string_view to) {

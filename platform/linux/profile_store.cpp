@@ -174,12 +174,28 @@ void RemoveLeftTemporaries(const std::string& target) {
 
 std::string Locate(std::string_view file) { return MapPath(file); }
 
+namespace {
+
+// The path with every link resolved; "" when it names nothing.
+std::string Resolved(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+} // namespace
+
 std::string LocateForWriting(std::string_view file) {
     std::string path = MapPath(file);
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : path;
+    // A link to nothing is replaced itself, like a file: nothing is written through it.
+    std::string target = Resolved(path);
+    if (target.empty()) return path;
+    // The folder is compared resolved too: a drive or folder on the way may be a link of the operator's.
+    if (FolderOf(target) != Resolved(FolderOf(path)))
+        throw Failure(ERR_PATH_FILE_ACCESS, std::string(file) + " is a link to " + target +
+                                                ", a file outside its folder; nothing was written to it");
+    return target;
 }
 
 namespace {
@@ -268,6 +284,14 @@ struct Replacement::Lock {
     UniqueDescriptor descriptor;
 };
 
+// A further name given to the old version (KeepOld), held open so that it is
+// known to be the same file when it is narrowed or removed.
+struct Replacement::Kept {
+    std::string path;
+    UniqueDescriptor file;
+    bool linked = false; // a hard link to the old version (a copy is made private from the start)
+};
+
 Replacement::Replacement(const std::string& name)
     : lock_(new Lock{linux_io::LockExclusively(name + ".lock")}), name_(name) {
     RemoveLeftTemporaries(name_);
@@ -335,14 +359,92 @@ void Replacement::Commit(const Version* old, std::span<const Piece> pieces,
     }
     if (InjectedFailure(profile_testing::WriteStep::Sync) || ::fsync(temporary.Fd()) != 0) RaiseFromErrno(errno, ERR_DEVICE_IO);
     temporary.Close();
-    if (beforeReplace) beforeReplace();
-    if (InjectedFailure(profile_testing::WriteStep::Rename) || folder_listing::Rename(temporary.Name(), name_) != 0)
-        RaiseFromErrno(errno);
+    try {
+        if (beforeReplace) beforeReplace();
+        if (InjectedFailure(profile_testing::WriteStep::Rename) || folder_listing::Rename(temporary.Name(), name_) != 0)
+            RaiseFromErrno(errno);
+    } catch (...) {
+        // The file stays as it was: what was kept of it would only be a second name of it.
+        RemoveKept();
+        throw;
+    }
     temporary.Renamed();
     // The new name is in place; syncing the folder makes it survive a crash, and
     // the content is already complete whether or not this succeeds.
     const UniqueDescriptor folder(::open(FolderOf(name_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() >= 0) (void)::fsync(folder.Get());
+    // The old version is no longer the account file: whoever may read the
+    // file as it is now must not keep reading the version it replaced.
+    for (Kept& kept : kept_) {
+        struct stat info {};
+        if (kept.linked && ::fstat(kept.file.Get(), &info) == 0 && (info.st_mode & 0177) != 0)
+            (void)::fchmod(kept.file.Get(), info.st_mode & 0600);
+    }
+    kept_.clear();
+}
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+} // namespace
+
+bool Replacement::KeepOld(const Version& old, std::string_view fileName) {
+    if (fileName.empty() || fileName == "." || fileName == ".." || fileName.find('/') != std::string_view::npos ||
+        fileName.find('\0') != std::string_view::npos)
+        Raise(ERR_BAD_FILE_NAME);
+    const std::string path = FolderOf(name_) + "/" + std::string(fileName);
+    const int pin = old.Get().pin.Get();
+    struct stat oldInfo {};
+    if (::fstat(pin, &oldInfo) != 0) RaiseFromErrno(errno);
+    // The version read, by its open descriptor: whatever the file's name
+    // stands for now, the link is made to what was planned from.
+    if (oldInfo.st_uid == ::geteuid()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(pin);
+        if (folder_listing::LinkFollowing(self, path) == 0) {
+            // Held open from here on, so that it is this file that is narrowed or removed later.
+            UniqueDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (file.Get() < 0) RaiseFromErrno(errno);
+            struct stat info {};
+            if (::fstat(file.Get(), &info) != 0 || !SameFile(info, oldInfo)) Raise(ERR_PATH_FILE_ACCESS);
+            kept_.push_back(Kept{path, std::move(file), true});
+            return true;
+        }
+        if (errno == EEXIST) return false;
+        // No /proc, a file system without hard links, links refused: a copy does.
+        if (errno != ENOENT && errno != EPERM && errno != EMLINK && errno != EXDEV && errno != ENOTSUP &&
+            errno != EACCES)
+            RaiseFromErrno(errno);
+    }
+    // Another account's version (the operator's own file, before the first
+    // change) cannot be made private by this one: it is copied into a file of its own.
+    UniqueDescriptor copy(folder_listing::OpenCreating(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (copy.Get() < 0) {
+        if (errno == EEXIST) return false;
+        RaiseFromErrno(errno);
+    }
+    try {
+        if (::fchmod(copy.Get(), 0600) != 0) RaiseFromErrno(errno);
+        if (oldInfo.st_size > 0) CopyRange(pin, 0, static_cast<uint64_t>(oldInfo.st_size), copy.Get());
+        if (::fsync(copy.Get()) != 0) RaiseFromErrno(errno, ERR_DEVICE_IO);
+    } catch (...) {
+        copy.Reset();
+        (void)folder_listing::Unlink(path);
+        throw;
+    }
+    kept_.push_back(Kept{path, std::move(copy), false});
+    return true;
+}
+
+void Replacement::RemoveKept() {
+    for (const Kept& kept : kept_) {
+        struct stat now {};
+        struct stat made {};
+        // Only while the name still stands for what was made here.
+        if (::lstat(kept.path.c_str(), &now) == 0 && ::fstat(kept.file.Get(), &made) == 0 && SameFile(now, made))
+            (void)folder_listing::Unlink(kept.path);
+    }
+    kept_.clear();
 }
 
 } // namespace platform::profile_store

@@ -27,25 +27,33 @@ void AppendDurably(std::string_view path, std::string_view bytes) {
     }
 }
 
-void LinkOrCopy(std::string_view existing, std::string_view newName) {
-    const std::wstring source = win32::NativePath(existing);
-    const std::wstring target = win32::NativePath(newName);
-    if (::CreateHardLinkW(target.c_str(), source.c_str(), nullptr)) return;
-    const DWORD error = ::GetLastError();
-    switch (error) {
-    case ERROR_NOT_SUPPORTED:     // a file system without hard links (FAT)
-    case ERROR_INVALID_FUNCTION:  // the same, as some file systems say it
-    case ERROR_TOO_MANY_LINKS:    // the file has all the names it may have
-    case ERROR_NOT_SAME_DEVICE: { // another volume
-        if (win32::IsFolder(source)) Raise(ERR_PATH_FILE_ACCESS);
-        // Fails, making nothing, when the new name is taken.
-        if (::CopyFileW(source.c_str(), target.c_str(), TRUE)) return;
-        win32::RaiseLastError(ERR_DEVICE_IO);
-    }
-    default:
-        if (error == ERROR_ACCESS_DENIED && win32::IsFolder(source)) Raise(ERR_PATH_FILE_ACCESS);
-        win32::RaiseError(error);
-    }
+namespace {
+
+// The file at `path` itself, never what a link there leads to, opened with `access`.
+UniqueHandle OpenNotFollowing(std::string_view path, DWORD access) {
+    return UniqueHandle(::CreateFileW(win32::NativePath(path).c_str(), access,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// Whether the open file is an ordinary file of this program's account.
+bool IsOwnOrdinaryFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return ::GetFileInformationByHandle(file, &info) &&
+           (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+           win32::OwnedByThisAccount(file);
+}
+
+} // namespace
+
+bool IsOwnFile(std::string_view path) {
+    const UniqueHandle file = OpenNotFollowing(path, READ_CONTROL | FILE_READ_ATTRIBUTES);
+    return file.Valid() && IsOwnOrdinaryFile(file.Get());
+}
+
+void MakePrivate(std::string_view path) {
+    const UniqueHandle file = OpenNotFollowing(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES);
+    if (file.Valid() && IsOwnOrdinaryFile(file.Get())) (void)win32::OwnerOnlySecurity().ApplyTo(file.Get());
 }
 
 void RenameReplacing(std::string_view from, std::string_view to) {

@@ -168,13 +168,13 @@ void RemoveLeftTemporaries(const std::wstring& target) {
 // The new content beside the target, removed unless it took the target's place.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::wstring& target) {
+    // `security` (nullptr for the rights the folder passes down) while it exists.
+    TemporaryFile(const std::wstring& target, SECURITY_ATTRIBUTES* security) {
         static unsigned counter = 0;
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::wstring name = target + L'.' + std::to_wstring(::GetCurrentProcessId()) + L'.' +
                                 std::to_wstring(++counter) + L".tmp";
-            // A new file gets the rights its folder passes down; a replacement keeps the old file's.
-            handle_ = UniqueHandle(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            handle_ = UniqueHandle(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW,
                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
             if (handle_.Valid()) {
                 name_ = std::move(name);
@@ -223,7 +223,7 @@ bool IsSystemTemporaryName(std::wstring_view name) {
 DWORD ReplaceOnce(const std::wstring& target, const std::wstring& temporary) {
     if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
         const std::wstring folder = win32::FolderOf(target);
-        const std::vector<std::wstring> before = NamesMatching(folder, L"*");
+        const std::vector<std::wstring> before = NamesMatching(folder, L"*.tmp");
         FILETIME started{};
         ::GetSystemTimeAsFileTime(&started);
         if (::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
@@ -231,16 +231,15 @@ DWORD ReplaceOnce(const std::wstring& target, const std::wstring& temporary) {
             return 0;
         const DWORD error = ::GetLastError();
         // A failed replacement can leave an empty file of its own making beside
-        // the target: what appeared during the call, is empty, and bears such a
-        // name or was made during the call goes (a file system without
-        // creation times shows an older one).
-        for (const std::wstring& name : NamesMatching(folder, L"*")) {
-            if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+        // the target, named as the system names its temporary files: only such a
+        // name, that appeared during the call, and only while it is empty, goes.
+        // Whatever else appeared meanwhile is another program's.
+        for (const std::wstring& name : NamesMatching(folder, L"*.tmp")) {
+            if (!IsSystemTemporaryName(name) || std::find(before.begin(), before.end(), name) != before.end()) continue;
             const std::wstring path = InFolder(folder, name);
             WIN32_FILE_ATTRIBUTE_DATA data{};
-            if (path != temporary && ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
-                data.nFileSizeHigh == 0 && data.nFileSizeLow == 0 &&
-                (IsSystemTemporaryName(name) || ::CompareFileTime(&data.ftCreationTime, &started) >= 0))
+            if (::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeHigh == 0 &&
+                data.nFileSizeLow == 0 && ::CompareFileTime(&data.ftCreationTime, &started) >= 0)
                 (void)::DeleteFileW(path.c_str());
         }
         if (error != ERROR_FILE_NOT_FOUND) return error;
@@ -258,8 +257,42 @@ std::string Locate(std::string_view file) {
     return win32::Narrow(native);
 }
 
-// Links to files are rare on Windows and the system follows them on its own.
-std::string LocateForWriting(std::string_view file) { return Locate(file); }
+namespace {
+
+// The final path of what `native` names, every link resolved; "" when it
+// cannot be had.
+std::wstring FinalPath(const std::wstring& native) {
+    const UniqueHandle handle(::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.Valid()) return {};
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(handle.Get(), path.data(), static_cast<DWORD>(path.size()), 0);
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+}
+
+} // namespace
+
+// The system follows a link on its own; one that leads out of the file's
+// folder is refused, as on Linux.
+std::string LocateForWriting(std::string_view file) {
+    const std::string name = Locate(file);
+    const std::wstring native = win32::Wide(name);
+    const DWORD attributes = ::GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return name;
+    const std::wstring target = FinalPath(native);
+    if (target.empty()) return name; // a link to nothing is replaced itself
+    if (win32::FolderOf(target) != FinalPath(win32::FolderOf(native)))
+        throw Failure(ERR_PATH_FILE_ACCESS, std::string(file) + " is a link to " + win32::Narrow(target) +
+                                                ", a file outside its folder; nothing was written to it");
+    return name;
+}
 
 std::optional<Snapshot> Read(const std::string& name) {
     std::optional<OpenedFile> file = OpenForReading(name);
@@ -320,6 +353,11 @@ struct Replacement::Lock {
     UniqueHandle handle;
 };
 
+// A copy of the old version (KeepOld): the account's own from the start.
+struct Replacement::Kept {
+    std::wstring path;
+};
+
 Replacement::Replacement(const std::string& name)
     : lock_(new Lock{win32::LockExclusively(win32::Wide(name + ".lock"))}), name_(name) {
     RemoveLeftTemporaries(win32::Wide(name_));
@@ -346,7 +384,12 @@ void CopyRange(const Version& old, uint64_t offset, uint64_t length, HANDLE to) 
 void Replacement::Commit(const Version* old, std::span<const Piece> pieces,
                          const std::function<void()>& beforeReplace) {
     const std::wstring target = win32::Wide(name_);
-    TemporaryFile temporary(target);
+    // The new content is the account's own until it takes the old file's
+    // place and, with it, the old file's rights (ReplaceFileW keeps them):
+    // never what the folder would pass down to anyone else meanwhile.
+    std::optional<win32::OwnerOnlySecurity> ownerOnly;
+    if (old != nullptr) ownerOnly.emplace();
+    TemporaryFile temporary(target, ownerOnly ? ownerOnly->Attributes() : nullptr);
     for (const Piece& piece : pieces) {
         if (piece.oldLength == 0) {
             if (!win32::WriteFully(temporary.Get(), piece.text.data(), piece.text.size()))
@@ -359,15 +402,56 @@ void Replacement::Commit(const Version* old, std::span<const Piece> pieces,
     }
     if (!::FlushFileBuffers(temporary.Get())) win32::RaiseLastError(ERR_DEVICE_IO);
     temporary.Close();
-    if (beforeReplace) beforeReplace();
-    const ULONGLONG deadline = ::GetTickCount64() + kInUseWaitMilliseconds;
-    for (;;) {
-        const DWORD error = ReplaceOnce(target, temporary.Name());
-        if (error == 0) break;
-        if (!InUse(error) || ::GetTickCount64() >= deadline) win32::RaiseError(error);
-        ::Sleep(kInUseStepMilliseconds);
+    try {
+        if (beforeReplace) beforeReplace();
+        const ULONGLONG deadline = ::GetTickCount64() + kInUseWaitMilliseconds;
+        for (;;) {
+            const DWORD error = ReplaceOnce(target, temporary.Name());
+            if (error == 0) break;
+            if (!InUse(error) || ::GetTickCount64() >= deadline) win32::RaiseError(error);
+            ::Sleep(kInUseStepMilliseconds);
+        }
+    } catch (...) {
+        // The file stays as it was: what was kept of it would only be a copy of it.
+        RemoveKept();
+        throw;
     }
     temporary.Renamed();
+    kept_.clear();
+}
+
+bool Replacement::KeepOld(const Version& old, std::string_view fileName) {
+    if (fileName.empty() || fileName == "." || fileName == ".." ||
+        fileName.find_first_of(std::string_view("\\/:\0", 4)) != std::string_view::npos)
+        Raise(ERR_BAD_FILE_NAME);
+    const std::wstring path = InFolder(win32::FolderOf(win32::Wide(name_)), win32::Wide(fileName));
+    // A copy, the account's own: a hard link would share the old file's
+    // rights, which this account may not narrow.
+    win32::OwnerOnlySecurity ownerOnly;
+    UniqueHandle copy(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, ownerOnly.Attributes(), CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!copy.Valid()) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
+        win32::RaiseError(error);
+    }
+    try {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(old.Get().pin.Get(), &info)) win32::RaiseLastError();
+        if (const uint64_t size = SizeOf(info); size > 0) CopyRange(old, 0, size, copy.Get());
+        if (!::FlushFileBuffers(copy.Get())) win32::RaiseLastError(ERR_DEVICE_IO);
+    } catch (...) {
+        copy.Reset();
+        (void)::DeleteFileW(path.c_str());
+        throw;
+    }
+    kept_.push_back(Kept{path});
+    return true;
+}
+
+void Replacement::RemoveKept() {
+    for (const Kept& kept : kept_) (void)::DeleteFileW(kept.path.c_str());
+    kept_.clear();
 }
 
 } // namespace platform::profile_store

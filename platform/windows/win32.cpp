@@ -2,6 +2,7 @@
 
 #include "platform/path_rules.h"
 
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <algorithm>
@@ -92,20 +93,31 @@ void RaiseError(DWORD error, int32_t fallback) { Raise(CatalogueNumberOf(error, 
 
 namespace {
 
-// The string form of the SID of the account the process runs as.
-std::wstring CurrentUserSid() {
+// One piece of the process token's information (TokenUser, TokenOwner), as the system gives it.
+std::vector<unsigned char> TokenInformation(TOKEN_INFORMATION_CLASS kind) {
     HANDLE rawToken = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &rawToken)) RaiseLastError(ERR_PERMISSION_DENIED);
     const UniqueHandle token(rawToken);
     DWORD size = 0;
-    (void)::GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+    (void)::GetTokenInformation(token.Get(), kind, nullptr, 0, &size);
     if (size == 0) RaiseLastError(ERR_PERMISSION_DENIED);
     std::vector<unsigned char> buffer(size);
-    if (!::GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) RaiseLastError(ERR_PERMISSION_DENIED);
+    if (!::GetTokenInformation(token.Get(), kind, buffer.data(), size, &size)) RaiseLastError(ERR_PERMISSION_DENIED);
+    return buffer;
+}
+
+// The SID of the account the process runs as, in `buffer` (TokenUser's).
+PSID UserSid(const std::vector<unsigned char>& buffer) {
     TOKEN_USER user{};
     std::memcpy(&user, buffer.data(), sizeof user);
+    return user.User.Sid;
+}
+
+// The string form of the SID of the account the process runs as.
+std::wstring CurrentUserSid() {
+    const std::vector<unsigned char> user = TokenInformation(TokenUser);
     wchar_t* text = nullptr;
-    if (!::ConvertSidToStringSidW(user.User.Sid, &text)) RaiseLastError(ERR_PERMISSION_DENIED);
+    if (!::ConvertSidToStringSidW(UserSid(user), &text)) RaiseLastError(ERR_PERMISSION_DENIED);
     std::wstring sid(text);
     ::LocalFree(text);
     return sid;
@@ -130,6 +142,22 @@ DWORD OwnerOnlySecurity::ApplyTo(HANDLE file) const {
     if (!::SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, descriptor_))
         return ::GetLastError();
     return 0;
+}
+
+bool OwnedByThisAccount(HANDLE file) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                          &descriptor) != ERROR_SUCCESS)
+        return false;
+    const std::unique_ptr<void, decltype(&::LocalFree)> held(descriptor, &::LocalFree);
+    if (owner == nullptr) return false;
+    const std::vector<unsigned char> user = TokenInformation(TokenUser);
+    if (::EqualSid(owner, UserSid(user))) return true;
+    const std::vector<unsigned char> defaultOwner = TokenInformation(TokenOwner);
+    TOKEN_OWNER given{};
+    std::memcpy(&given, defaultOwner.data(), sizeof given);
+    return given.Owner != nullptr && ::EqualSid(owner, given.Owner);
 }
 
 bool IsFolder(const std::wstring& nativePath) {

@@ -98,6 +98,10 @@ private:
     SECURITY_ATTRIBUTES attributes_{};
 };
 
+// Whether the file open as `file` (with READ_CONTROL) is owned by the account
+// this program runs as (its user, or the owner its token gives new files).
+bool OwnedByThisAccount(HANDLE file);
+
 // Whether the native path names a folder.
 bool IsFolder(const std::wstring& nativePath);
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <random>
+#include <regex>
 
 namespace {
 
@@ -80,11 +81,35 @@ TEST(Backups, TheOldestBeyondTheNewestKeptGoByTimeThenNumber) {
         "xmorvane.ini.20200101T000000Z.bak",
         "morvane.ini20200101T000000Z.bak",
     };
-    EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", 3),
+    const std::string made = "morvane.ini.20270101T000000Z.bak";
+    EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", 3, made),
               (std::vector<std::string>{"morvane.ini.20251231T235959Z.bak", "morvane.ini.20261213T102909Z.bak",
                                         "morvane.ini.20261213T102909Z-1.bak"}));
-    EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", 6), std::vector<std::string>{});
-    EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", 0).size(), 6u);
+    EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", 6, made), std::vector<std::string>{});
+    const std::vector<std::string> all = admin::BackupsBeyond(names, "morvane.ini", 0, made);
+    EXPECT_EQ(all.size(), 5u);
+    EXPECT_EQ(std::find(all.begin(), all.end(), made), all.end()) << "the backup just made never goes";
+}
+
+TEST(Backups, NamesTimedAfterTheBackupJustMadeNeitherCountNorGo) {
+    // Planted by whoever may write the folder, or left by a clock that ran ahead.
+    std::vector<std::string> names;
+    for (int n = 1; n <= 20; ++n) names.push_back("morvane.ini.99991231T235959Z-" + std::to_string(n) + ".bak");
+    names.push_back("morvane.ini.20261213T102910Z.bak");
+    const std::vector<std::string> real = {"morvane.ini.20261213T102900Z.bak", "morvane.ini.20261213T102905Z.bak",
+                                           "morvane.ini.20261213T102909Z.bak", "morvane.ini.20261213T102909Z-1.bak"};
+    names.insert(names.end(), real.begin(), real.end());
+    const struct {
+        size_t kept;
+        std::vector<std::string> beyond;
+    } cases[] = {
+        {1, {real[0], real[1], real[2]}},
+        {2, {real[0], real[1]}},
+        {4, {}},
+        {20, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", c.kept, real.back()), c.beyond) << c.kept;
+    EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", 1, "not a backup name"), std::vector<std::string>{});
 }
 
 TEST(Backups, ABackupMadeAfterOlderOnesOfItsSecondWereRemovedStillComesLast) {
@@ -112,8 +137,12 @@ TEST(Backups, ABackupMadeAfterOlderOnesOfItsSecondWereRemovedStillComesLast) {
             made += std::to_string(next);
         }
         names.push_back(made + ".bak");
-        const std::vector<std::string> beyond = admin::BackupsBeyond(names, "morvane.ini", 1);
-        EXPECT_EQ(std::find(beyond.begin(), beyond.end(), names.back()), beyond.end()) << names.back();
+        // Every other backup of the file goes before it.
+        const std::vector<std::string> beyond = admin::BackupsBeyond(names, "morvane.ini", 1, names.back());
+        static const std::regex backup(R"(morvane\.ini\.\d{8}T\d{6}Z(-[1-9]\d*)?\.bak)", std::regex::icase);
+        const auto backups = std::count_if(names.begin(), names.end(),
+                                           [](const std::string& name) { return std::regex_match(name, backup); });
+        EXPECT_EQ(beyond.size(), static_cast<size_t>(backups) - 1) << names.back();
     }
 }
 

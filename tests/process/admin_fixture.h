@@ -48,12 +48,12 @@ inline std::string ErrorPage(const std::string& function, const std::string& inf
 
 inline const std::string kStage = "main - call CGI_Main";
 
-// A password program that answers "HASHED:" and the clear password, and notes
+// A password program that answers "$HASHED$" and the clear password, and notes
 // that it ran and the mode clear.txt had.
 inline const std::string kStubProgram =
     "p=$(/usr/bin/head -n 1 clear.txt | /usr/bin/tr -d '\\r')\n"
     "/usr/bin/stat -c %a clear.txt > clear-mode\n"
-    "printf 'HASHED:%s\\r\\n' \"$p\" > encrypt.partial\n"
+    "printf '$HASHED$%s\\r\\n' \"$p\" > encrypt.partial\n"
     "/bin/mv encrypt.partial encrypt.txt\n";
 
 // The text of an attribute value as the browser reads it.

@@ -96,7 +96,7 @@ TEST(AdminUpdate, AddWithPasswordWritesEveryKeyAndTheProgramsAnswer) {
     data.InstallProgram(kStubProgram);
     const auto result = data.Post(FilledForm("carol", "s3cret pass").Body());
     EXPECT_EQ(result.out, kConfirmation);
-    EXPECT_EQ(data.Accounts(), "[USER=bob]\r\nPassword=old\r\n" + FilledSection("carol", "HASHED:s3cret pass"));
+    EXPECT_EQ(data.Accounts(), "[USER=bob]\r\nPassword=old\r\n" + FilledSection("carol", "$HASHED$s3cret pass"));
     EXPECT_EQ(ReadTextFile(data.ProgramFolder() + "/clear-mode"), "600\n");
     EXPECT_FALSE(data.ExchangeFilesLeft());
 }
@@ -161,7 +161,7 @@ TEST(AdminUpdate, AFormPostedAsMultipartIsRecordedAndItsUploadDeleted) {
                                    "CONTENT_LENGTH=" + std::to_string(body.size())});
     const auto result = data.Run(std::move(headers), body);
     EXPECT_EQ(result.out, kConfirmation);
-    EXPECT_EQ(data.Accounts(), FilledSection("erin", "HASHED:multi part"));
+    EXPECT_EQ(data.Accounts(), FilledSection("erin", "$HASHED$multi part"));
     EXPECT_EQ(testing_support::FileNames(data.Root() + "/c/temp"), std::vector<std::string>{})
         << "the upload outlived a run that ended normally";
 }
@@ -174,7 +174,7 @@ TEST(AdminUpdate, StaleExchangeFilesAreRemovedBeforeTheProgramStarts) {
     data.InstallProgram("/bin/sleep 0.3\n" + kStubProgram);
     const auto result = data.Post(FilledForm("dave", "fresh").Body());
     EXPECT_EQ(result.out, kConfirmation);
-    EXPECT_EQ(data.Accounts(), FilledSection("dave", "HASHED:fresh"));
+    EXPECT_EQ(data.Accounts(), FilledSection("dave", "$HASHED$fresh"));
     EXPECT_FALSE(data.ExchangeFilesLeft());
 }
 
@@ -215,6 +215,11 @@ TEST(AdminUpdate, InputThatWouldChangeTheFilesStructureOrCannotBeHashedIsRefused
     const std::string nameError =
         "Error: 5 - The account name is empty, only blanks, or holds &quot;]&quot;, a line break or a NUL "
         "character; the account file was not changed";
+    // Names no link can carry, or that the FTP server may strip.
+    const std::string controlError = "Error: 5 - The account name holds a control character (such as a TAB), which no "
+                                     "link to the account can carry; the account file was not changed";
+    const std::string noBreakSpaceError = "Error: 5 - The account name begins or ends with a no-break space, which the "
+                                          "FTP server may take for a blank; the account file was not changed";
     const auto valueError = [](const std::string& key) {
         return "Error: 5 - The value of " + key +
                " holds a line break or a NUL character; the account file was not changed";
@@ -230,6 +235,12 @@ TEST(AdminUpdate, InputThatWouldChangeTheFilesStructureOrCannotBeHashedIsRefused
         {"", "a]b", nameError},
         {"", "x]\r\n[USER=y", nameError},
         {"", "bob\n", nameError},
+        {"", "a\tb", controlError},
+        {"", "esc\x1b[0m", controlError},
+        {"", "\x01lead", controlError},
+        {"", "del\x7f", controlError},
+        {"", "\xa0" "bob", noBreakSpaceError},
+        {"", "bob\xa0", noBreakSpaceError},
         {"Group", "g\r\n[USER=intruder]\r\nPassword=known", valueError("Group")},
         {"Access10", "a\rb", valueError("Access10")},
         {"Password", "pw\nmore", valueError("Password")},
@@ -475,6 +486,51 @@ TEST(AdminUpdate, PasswordProgramThatNeverAnswersEndsTheWaitAndWritesNothing) {
     }
 }
 
+TEST(AdminUpdate, AnAnswerThatIsNoPasswordHashIsNeverStored) {
+    const struct {
+        const char* what;
+        std::string answer; // the bytes of encrypt.txt, in printf's notation
+    } cases[] = {
+        {"an error message", "makepass: cannot hash\\r\\n"},
+        {"the clear password itself", "new password\\r\\n"},
+        {"a hash after a blank", " $y$j9T$abc\\r\\n"},
+        {"longer than a value may be", "$" + std::string(4096, 'h') + "\\r\\n"},
+    };
+    const std::string info = "Error: 57 - The password program answered something that is not a password hash in "
+                             "encrypt.txt; nothing was written";
+    for (const auto& c : cases) {
+        DataFolder data;
+        const std::string before = "[USER=gina]\r\nPassword=old\r\nGroup=g\r\n";
+        data.WriteAccounts(before);
+        data.InstallProgram("printf '" + c.answer + "' > encrypt.partial\n/bin/mv encrypt.partial encrypt.txt\n");
+        EXPECT_EQ(data.Post(FilledForm("gina", "new password").Body()).out, ErrorPage(kStage, info)) << c.what;
+        EXPECT_EQ(data.Accounts(), before) << c.what;
+        EXPECT_FALSE(data.ExchangeFilesLeft()) << c.what << ": no clear password may stay on disk";
+    }
+}
+
+// Whoever may write the account folder can plant a link as the account file;
+// a write never goes through it into a file elsewhere (here the audit log,
+// which the program may write), with or without the extras.
+TEST(AdminUpdate, ALinkToAFileOutsideTheAccountFolderIsNeverWrittenThrough) {
+    for (const bool extras : {false, true}) {
+        DataFolder data;
+        if (extras) data.EnableExtras();
+        const std::string target = data.ProgramFolder() + "/audit.log";
+        const std::string log = "2026-12-13T10:29:09Z\tadmin\t10.0.0.7\tedit\tbob\tGroup\r\n";
+        testing_support::WriteTextFile(target, log);
+        ASSERT_EQ(::symlink(target.c_str(), data.AccountFilePath().c_str()), 0);
+        const std::string page = data.Post(FilledForm("bob", "").Body()).out;
+        EXPECT_EQ(page, ErrorPage(kStage, "Error: 75 - D:\\ftp\\morvane.ini is a link to " +
+                                              std::filesystem::canonical(target).string() +
+                                              ", a file outside its folder; nothing was written to it"))
+            << extras;
+        EXPECT_EQ(ReadTextFile(target), log) << extras;
+        EXPECT_EQ(testing_support::FileNames(data.Root() + "/d/ftp"), std::vector<std::string>{"morvane.ini"})
+            << "no backup, lock or temporary file: " << extras;
+    }
+}
+
 TEST(AdminUpdate, MissingPasswordProgramEndsWithTheErrorPageAndWritesNothing) {
     DataFolder data;
     const std::string before = "[USER=kim]\r\nPassword=old\r\n";
@@ -532,7 +588,7 @@ TEST(AdminUpdate, ConcurrentUpdatesOfOneAccountLeaveOneSubmissionWhole) {
     bool whole = false;
     for (int n = 0; n < kWriters; ++n) {
         const std::string tag = std::to_string(n);
-        whole = whole || after == "[USER=ivy]\r\nPassword=HASHED:pw" + tag + "\r\n" +
+        whole = whole || after == "[USER=ivy]\r\nPassword=$HASHED$pw" + tag + "\r\n" +
                                       FilledSection("ivy", "", tag).substr(std::string("[USER=ivy]\r\n").size());
     }
     EXPECT_TRUE(whole) << after;

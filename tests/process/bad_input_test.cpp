@@ -419,7 +419,7 @@ TEST(AccountValues, ProxyHeaderNeverReachesThePasswordProgram) {
     DataFolder data;
     data.WriteAccounts(kAccounts);
     data.InstallProgram("/usr/bin/env > environment.seen\n"
-                        "printf 'HASHED:0123456789\\r\\n' > encrypt.partial\n"
+                        "printf '$HASHED$0123456789\\r\\n' > encrypt.partial\n"
                         "/bin/mv encrypt.partial encrypt.txt\n");
     const ProcessResult result = data.Post(FormWith("bob", "Password", "s3cret"),
                                            {"HTTP_PROXY=http://attacker.example:3128/"});
@@ -428,7 +428,7 @@ TEST(AccountValues, ProxyHeaderNeverReachesThePasswordProgram) {
     EXPECT_EQ(seen.find("PROXY"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("attacker"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("MORVANE"), std::string::npos) << seen;
-    EXPECT_NE(data.Accounts().find("Password=HASHED:0123456789\r\n"), std::string::npos);
+    EXPECT_NE(data.Accounts().find("Password=$HASHED$0123456789\r\n"), std::string::npos);
 }
 
 } // namespace

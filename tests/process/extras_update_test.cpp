@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <thread>
@@ -54,7 +59,7 @@ TEST(ExtrasAdd, WritesTheKeysGivenAndRecordsTheAddition) {
     const std::string page = data.Submit(form);
     EXPECT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Account Added"))) << page;
     EXPECT_TRUE(Holds(page, "<P>The account <B>carol</B> was added.</P>")) << page;
-    EXPECT_EQ(data.Accounts(), before + "[USER=carol]\r\nEnable=YES\r\nPassword=HASHED:pw 1\r\nGroup=staff\r\n"
+    EXPECT_EQ(data.Accounts(), before + "[USER=carol]\r\nEnable=YES\r\nPassword=$HASHED$pw 1\r\nGroup=staff\r\n"
                                         "HideHidden=YES\r\nRelPaths=NO\r\nAlwaysAllowLogin=NO\r\nOneLoginPerIP=NO\r\n"
                                         "RatiosEnable=NO\r\nQuotaEnable=NO\r\nAccess10=D:\\pub,RL\r\n");
     const std::vector<std::string> log = AuditLines(data);
@@ -120,7 +125,7 @@ TEST(ExtrasEdit, ANewPasswordIsHashedAndOnlyItsKeyIsNamedInTheLog) {
     PostedForm form = FormAt(data, "edit=bob");
     form.Set("Password", "s3cret word").Set("PasswordAgain", "s3cret word");
     EXPECT_TRUE(Holds(data.Submit(form), "was changed: Password.</P>"));
-    EXPECT_EQ(data.Accounts(), "[USER=bob]\r\nPassword=HASHED:s3cret word\r\nGroup=g\r\n");
+    EXPECT_EQ(data.Accounts(), "[USER=bob]\r\nPassword=$HASHED$s3cret word\r\nGroup=g\r\n");
     const std::string log = ReadTextFile(AuditLogPath(data));
     EXPECT_TRUE(log.ends_with("\tedit\tbob\tPassword\r\n")) << log;
     EXPECT_FALSE(Holds(log, "s3cret")) << log;
@@ -191,7 +196,7 @@ TEST(ExtrasEdit, OfChangesMadeFromTheSameFormAtOnceExactlyOneIsWritten) {
     EXPECT_EQ(written, 1);
     EXPECT_EQ(AuditLines(data).size(), 1u);
     const std::string after = data.Accounts();
-    EXPECT_TRUE(after == "" || std::regex_match(after, std::regex("\\[USER=ivy\\]\r\nGroup=g[0-2]\r\nPassword=HASHED:pw\r\n")))
+    EXPECT_TRUE(after == "" || std::regex_match(after, std::regex("\\[USER=ivy\\]\r\nGroup=g[0-2]\r\nPassword=\\$HASHED\\$pw\r\n")))
         << after;
     EXPECT_FALSE(data.ExchangeFilesLeft());
 }
@@ -205,6 +210,9 @@ TEST(ExtrasMistakes, AMistakeInTheInputGetsTheFormAgainWithWhatWasTyped) {
         {"UserName", "", "Type a name for the account."},
         {"UserName", " \t ", "Type a name for the account."},
         {"UserName", "a]b", "The name may not hold &quot;]&quot;, a line break or a NUL character."},
+        {"UserName", "a\tb", "The name may not hold a control character (such as a TAB): no link to the account could carry it."},
+        {"UserName", "bell\x07", "The name may not hold a control character (such as a TAB): no link to the account could carry it."},
+        {"UserName", "\xa0" "bob", "The name may not begin or end with a no-break space: the FTP server may take it for a blank."},
         {"UserName", std::string(256, 'n'), "The name is longer than 255 characters."},
         {"Group", "a\r\n[USER=x]", "The value of Group may not hold a line break or a NUL character."},
         {"Access1", std::string(4097, 'a'), "The value of Access1 is longer than 4096 characters."},
@@ -245,7 +253,7 @@ TEST(ExtrasMistakes, TheEditFormAgainStillCarriesTheVersionItWasMadeFrom) {
     EXPECT_EQ(data.Accounts(), "[USER=bob]\r\nGroup=g\r\n");
     again.Set("Password", "two").Set("PasswordAgain", "two");
     EXPECT_TRUE(Holds(data.Submit(again), "was changed: Password, Group."));
-    EXPECT_EQ(data.Accounts(), "[USER=bob]\r\nGroup=new\r\nPassword=HASHED:two\r\n");
+    EXPECT_EQ(data.Accounts(), "[USER=bob]\r\nGroup=new\r\nPassword=$HASHED$two\r\n");
 }
 
 TEST(ExtrasForged, FieldsOnlyAHandMadePostGetsWrongEndWithTheErrorPage) {
@@ -335,9 +343,7 @@ ino_t Inode(const std::string& path) {
 
 TEST(ExtrasBackups, EachChangeKeepsTheFileItReplacedAndOnlyTheNewestAreKept) {
     ExtrasData data("[USER=bob]\r\nGroup=g0\r\n", false, "Backups=3\r\n");
-    std::vector<ino_t> replaced;
     for (int n = 1; n <= 5; ++n) {
-        replaced.push_back(Inode(data.AccountFilePath()));
         PostedForm form = FormAt(data, "edit=bob");
         form.Set("Group", std::string("g") + std::to_string(n));
         ASSERT_TRUE(Holds(data.Submit(form), "was changed: Group.")) << n;
@@ -345,16 +351,123 @@ TEST(ExtrasBackups, EachChangeKeepsTheFileItReplacedAndOnlyTheNewestAreKept) {
     const std::vector<std::string> backups = Backups(data);
     ASSERT_EQ(backups.size(), 3u);
     std::set<std::string> kept;
-    std::set<ino_t> inodes;
     for (const std::string& name : backups) {
         EXPECT_TRUE(std::regex_match(name, std::regex(R"(morvane\.ini\.\d{8}T\d{6}Z(-[1-9]\d*)?\.bak)"))) << name;
         kept.insert(ReadTextFile(data.Root() + "/d/ftp/" + name));
-        inodes.insert(Inode(data.Root() + "/d/ftp/" + name));
     }
     EXPECT_EQ(kept, (std::set<std::string>{"[USER=bob]\r\nGroup=g2\r\n", "[USER=bob]\r\nGroup=g3\r\n",
                                            "[USER=bob]\r\nGroup=g4\r\n"}));
-    // Hard links to the files the changes replaced, not copies.
-    EXPECT_EQ(inodes, (std::set<ino_t>{replaced[2], replaced[3], replaced[4]}));
+}
+
+// The account file made immutable (chattr +i) while it lives: no rename can
+// replace it, as on Windows when the FTP server holds it open. Skipped where
+// the file system or the account has no such flag.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        int flags = 0;
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) return;
+        flags |= FS_IMMUTABLE_FL;
+        set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~ImmutableFile() {
+        int flags = 0;
+        if (set_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            (void)::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    bool Set() const { return set_; }
+
+private:
+    int fd_;
+    bool set_ = false;
+};
+
+TEST(ExtrasBackups, AChangeTheFileCannotTakeIsRecordedAsFailedAndCostsNoBackup) {
+    ExtrasData data("[USER=bob]\r\nGroup=g0\r\n", false, "Backups=1\r\n");
+    PostedForm form = FormAt(data, "edit=bob");
+    form.Set("Group", "g1");
+    ASSERT_TRUE(Holds(data.Submit(form), "was changed: Group."));
+    const std::vector<std::string> backups = Backups(data);
+    ASSERT_EQ(backups.size(), 1u);
+    const std::string before = data.Accounts();
+
+    const ImmutableFile immutable(data.AccountFilePath());
+    if (!immutable.Set()) GTEST_SKIP() << "no immutable files here";
+    form = FormAt(data, "edit=bob");
+    form.Set("Group", "g2");
+    const std::string page = data.Submit(form);
+    EXPECT_TRUE(page.starts_with(admin_testing::Crlf("Content-type: text/html\n\n<html><head><title>Error in "))) << page;
+    EXPECT_TRUE(Holds(page, "Error: 70 - Permission denied")) << page;
+    EXPECT_EQ(data.Accounts(), before);
+    EXPECT_EQ(Backups(data), backups) << "no backup added, none removed";
+    const std::vector<std::string> lines = AuditLines(data);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(AuditFieldsAfterTime(lines[1]), "admin\t10.0.0.7\tedit\tbob\tGroup");
+    EXPECT_EQ(AuditFieldsAfterTime(lines[2]), "admin\t10.0.0.7\tedit-failed\tbob\tGroup");
+    EXPECT_EQ(testing_support::FileNames(data.Root() + "/d/ftp"),
+              (std::vector<std::string>{"morvane.ini", backups[0], "morvane.ini.lock"}))
+        << "no temporary file left";
+}
+
+TEST(ExtrasBackups, NamesTimedInTheFutureOrOfAnotherAccountPushNoBackupOut) {
+    ExtrasData data("[USER=bob]\r\nGroup=g0\r\n", false, "Backups=3\r\n");
+    const std::string folder = data.Root() + "/d/ftp/";
+    std::vector<std::string> planted;
+    for (int n = 1; n <= 20; ++n) planted.push_back("morvane.ini.99991231T235959Z-" + std::to_string(n) + ".bak");
+    // Timed among real backups, but another account's file (only root can make one here).
+    const bool root = ::geteuid() == 0;
+    if (root) planted.push_back("morvane.ini.20000101T000000Z.bak");
+    for (const std::string& name : planted) WriteTextFile(folder + name, "planted");
+    if (root) {
+        ASSERT_EQ(::chown((folder + planted.back()).c_str(), 65534, 65534), 0);
+    }
+
+    for (int n = 1; n <= 4; ++n) {
+        PostedForm form = FormAt(data, "edit=bob");
+        form.Set("Group", "g" + std::to_string(n));
+        ASSERT_TRUE(Holds(data.Submit(form), "was changed: Group.")) << n;
+    }
+    std::set<std::string> kept;
+    for (const std::string& name : Backups(data))
+        if (std::find(planted.begin(), planted.end(), name) == planted.end()) kept.insert(ReadTextFile(folder + name));
+    EXPECT_EQ(kept, (std::set<std::string>{"[USER=bob]\r\nGroup=g1\r\n", "[USER=bob]\r\nGroup=g2\r\n",
+                                           "[USER=bob]\r\nGroup=g3\r\n"}));
+    for (const std::string& name : planted) EXPECT_EQ(ReadTextFile(folder + name), "planted") << name;
+}
+
+TEST(ExtrasBackups, BackupsAreReadableByTheProgramsAccountAloneWhateverTheFilesModeWas) {
+    ExtrasData data("[USER=bob]\r\nGroup=g0\r\n");
+    const std::string folder = data.Root() + "/d/ftp/";
+    ::chmod(data.AccountFilePath().c_str(), 0644);
+    // A backup an earlier release left as a hard link of a world-readable file.
+    const std::string older = "morvane.ini.20200101T000000Z.bak";
+    WriteTextFile(folder + older, "[USER=bob]\r\nPassword=$y$old\r\n");
+    ::chmod((folder + older).c_str(), 0644);
+    std::set<ino_t> replaced;
+    for (const mode_t narrowed : {mode_t{0644}, mode_t{0640}, mode_t{0600}}) {
+        ::chmod(data.AccountFilePath().c_str(), narrowed);
+        replaced.insert(Inode(data.AccountFilePath()));
+        PostedForm form = FormAt(data, "edit=bob");
+        form.Set("Group", "g" + std::to_string(narrowed));
+        ASSERT_TRUE(Holds(data.Submit(form), "was changed: Group.")) << narrowed;
+        struct stat info {};
+        ASSERT_EQ(::stat(data.AccountFilePath().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, narrowed) << "the account file keeps its mode";
+        for (const std::string& name : Backups(data)) {
+            ASSERT_EQ(::stat((folder + name).c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0600u) << name << " after the change with mode " << std::oct << narrowed;
+        }
+    }
+    // The program's own versions are kept by hard links, not copied.
+    std::set<ino_t> inodes;
+    for (const std::string& name : Backups(data))
+        if (name != older) inodes.insert(Inode(folder + name));
+    EXPECT_EQ(inodes, replaced);
 }
 
 TEST(ExtrasBackups, NoneAreMadeWithBackupsZeroNorForANewAccountFile) {
@@ -418,17 +531,18 @@ TEST(ExtrasAudit, TheLogIsRotatedAtTenMegabytesKeepingFiveOlderFiles) {
 TEST(ExtrasAudit, NoValueCanMakeALineOrAFieldOfItsOwn) {
     ExtrasData data("");
     PostedForm form = FormAt(data, "view=add");
-    form.Set("UserName", "tab\there\\ <b>");
+    // A name holds no control character (they are refused); the web server's user may.
+    form.Set("UserName", "back\\slash <b>");
     const std::string page = data.Post(form.Body(), {"REMOTE_USER=ad\tmin\r\n2026-01-01T00:00:00Z\tx", "REMOTE_ADDR=::1"}).out;
     ASSERT_TRUE(Holds(page, "was added.")) << page;
     const std::vector<std::string> log = AuditLines(data);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(AuditFieldsAfterTime(log[0]).starts_with(
-        "ad\\tmin\\r\\n2026-01-01T00:00:00Z\\tx\t::1\tadd\ttab\\there\\\\ <b>\tEnable,"))
+        "ad\\tmin\\r\\n2026-01-01T00:00:00Z\\tx\t::1\tadd\tback\\\\slash <b>\tEnable,"))
         << log[0];
     const std::string history = data.Get("view=history").out;
     EXPECT_TRUE(Holds(history, "<TD>ad\tmin\r\n2026-01-01T00:00:00Z\tx</TD><TD>::1</TD><TD>add</TD>"
-                               "<TD>tab\there\\ &lt;b&gt;</TD><TD>Enable, HideHidden, RelPaths,"))
+                               "<TD>back\\slash &lt;b&gt;</TD><TD>Enable, HideHidden, RelPaths,"))
         << history;
 }
 

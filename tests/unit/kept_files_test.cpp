@@ -1,10 +1,11 @@
-// The files that keep records: durable appends, second names for a file
-// about to be replaced, renames that replace, folder listings.
+// The files that keep records: durable appends, renames that replace, folder
+// listings, and whose files are the program's own.
 #include "platform/errors.h"
 #include "platform/kept_files.h"
 #include "profile_fixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -32,21 +33,34 @@ TEST_F(KeptFiles, AppendsGoAtTheEndOfAFileMadeForItsOwnerAndGroup) {
     EXPECT_EQ(FailureOf([] { platform::AppendDurably("c:\\nofolder\\log.txt", "x"); }).number, platform::ERR_PATH_NOT_FOUND);
 }
 
-TEST_F(KeptFiles, ASecondNameIsAHardLinkAndNeverReplacesAFile) {
-    Put(Disk("a.ini"), "content");
-    platform::LinkOrCopy("c:\\ftp\\a.ini", "c:\\ftp\\a.ini.1.bak");
-    EXPECT_EQ(Info(Disk("a.ini.1.bak")).st_ino, Info(Disk("a.ini")).st_ino);
-    Put(Disk("taken"), "keep");
-    EXPECT_EQ(FailureOf([] { platform::LinkOrCopy("c:\\ftp\\a.ini", "c:\\ftp\\taken"); }).number, platform::ERR_FILE_EXISTS);
-    EXPECT_EQ(Get(Disk("taken")), "keep");
-    EXPECT_EQ(FailureOf([] { platform::LinkOrCopy("c:\\ftp\\none.ini", "c:\\ftp\\none.bak"); }).number,
-              platform::ERR_FILE_NOT_FOUND);
-    EXPECT_FALSE(std::filesystem::exists(Disk("none.bak")));
-    // Through a link to the file, the file itself gets the name.
-    std::filesystem::create_symlink(Disk("a.ini"), Disk("link.ini"));
-    platform::LinkOrCopy("c:\\ftp\\link.ini", "c:\\ftp\\link.bak");
-    EXPECT_FALSE(std::filesystem::is_symlink(Disk("link.bak")));
-    EXPECT_EQ(Info(Disk("link.bak")).st_ino, Info(Disk("a.ini")).st_ino);
+TEST_F(KeptFiles, OnlyTheProgramsOwnOrdinaryFilesAreOwnAndMadePrivate) {
+    Put(Disk("own.bak"), "hashes");
+    ::chmod(Disk("own.bak").c_str(), 0664);
+    Put(Disk("target"), "not to be touched");
+    ::chmod(Disk("target").c_str(), 0644);
+    std::filesystem::create_symlink(Disk("target"), Disk("link.bak"));
+    std::filesystem::create_directory(Disk("folder.bak"));
+
+    const struct {
+        const char* name;
+        bool own;
+    } cases[] = {{"own.bak", true}, {"link.bak", false}, {"folder.bak", false}, {"missing.bak", false}};
+    for (const auto& c : cases) EXPECT_EQ(platform::IsOwnFile(std::string("c:\\ftp\\") + c.name), c.own) << c.name;
+
+    for (const auto& c : cases) platform::MakePrivate(std::string("c:\\ftp\\") + c.name);
+    EXPECT_EQ(Info(Disk("own.bak")).st_mode & 07777, 0600u);
+    EXPECT_EQ(Info(Disk("target")).st_mode & 07777, 0644u) << "a link is not followed";
+    ::chmod(Disk("own.bak").c_str(), 0400);
+    platform::MakePrivate("c:\\ftp\\own.bak");
+    EXPECT_EQ(Info(Disk("own.bak")).st_mode & 07777, 0400u) << "never widened";
+
+    // Another account's file is not this program's to count, narrow or remove.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(Disk("target").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(platform::IsOwnFile("c:\\ftp\\target"));
+        platform::MakePrivate("c:\\ftp\\target");
+        EXPECT_EQ(Info(Disk("target")).st_mode & 07777, 0644u);
+    }
 }
 
 TEST_F(KeptFiles, RenamesReplaceAndListingsNameWhatIsThere) {

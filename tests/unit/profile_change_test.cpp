@@ -9,6 +9,7 @@
 #include "profile_fixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -105,9 +106,9 @@ TEST_F(ProfileChange, AChangeIsPlannedFromTheFileAsItIsUnderTheLock) {
             seen = std::string(platform::ini::SectionText(*current, *section));
             return platform::ProfileEdit{"s", {{"k", "3"}}, false};
         },
-        [&](const platform::ini::Document* current) {
+        [&](const platform::ProfileCommit& commit) {
             ++hooks;
-            EXPECT_EQ(current->Bytes(), "[s]\r\nk=2\r\n");
+            EXPECT_EQ(commit.current->Bytes(), "[s]\r\nk=2\r\n");
             EXPECT_EQ(Get(Disk()), "[s]\r\nk=2\r\n") << "the file is still the old one";
         });
     EXPECT_TRUE(written);
@@ -120,7 +121,7 @@ TEST_F(ProfileChange, NoChangeOrAChangeThatChangesNothingCallsNoHookAndWritesNot
     Put(Disk(), "[s]\r\nk=1\r\n");
     const ino_t inode = Inode();
     int hooks = 0;
-    const auto hook = [&](const platform::ini::Document*) { ++hooks; };
+    const auto hook = [&](const platform::ProfileCommit&) { ++hooks; };
     EXPECT_FALSE(platform::EditProfile(kFile, "s", [](const platform::ini::Document*) { return std::nullopt; }, hook));
     EXPECT_FALSE(platform::EditProfile(
         kFile, "s", [](const platform::ini::Document*) { return platform::ProfileEdit{"s", {{"k", "1"}}, false}; }, hook));
@@ -136,7 +137,10 @@ TEST_F(ProfileChange, NoChangeOrAChangeThatChangesNothingCallsNoHookAndWritesNot
             sawNone = current == nullptr;
             return platform::ProfileEdit{"s", {{"k", "v"}}, false};
         },
-        [&](const platform::ini::Document* current) { EXPECT_EQ(current, nullptr); }));
+        [&](const platform::ProfileCommit& commit) {
+            EXPECT_EQ(commit.current, nullptr);
+            EXPECT_FALSE(commit.keepReplacedAs) << "no old version to keep";
+        }));
     EXPECT_TRUE(sawNone);
     EXPECT_EQ(Get(Disk("new.ini")), "[s]\r\nk=v\r\n");
 }
@@ -147,7 +151,7 @@ TEST_F(ProfileChange, AFailureBeforeTheReplacementLeavesTheFileAsItWasAndNoTempo
     const auto deleteT = [](const platform::ini::Document*) { return platform::ProfileEdit{"t", {}, true}; };
     // The caller's own last step fails (a log that cannot be written, say).
     EXPECT_EQ(FailureOf([&] {
-                  platform::EditProfile(kFile, "t", deleteT, [](const platform::ini::Document*) {
+                  platform::EditProfile(kFile, "t", deleteT, [](const platform::ProfileCommit&) {
                       throw platform::Failure(platform::ERR_DISK_FULL, "no room for the record");
                   });
               }).description,
@@ -171,6 +175,69 @@ TEST_F(ProfileChange, AFailureBeforeTheReplacementLeavesTheFileAsItWasAndNoTempo
     }
     EXPECT_TRUE(platform::DeleteProfileSection("t", kFile));
     EXPECT_EQ(Get(Disk()), "[s]\r\nk=1\r\n");
+}
+
+// The version a change replaces, kept under a further name by the commit
+// hook (a backup): the very file replaced, private to the program's account
+// once the replacement is made, and gone again when the replacement is not.
+TEST_F(ProfileChange, AVersionKeptByTheHookIsTheFileReplacedPrivateOnceReplacedAndGoneWhenNot) {
+    using platform::profile_testing::WriteStep;
+    // Small files are planned whole, large ones from their section alone: both keep alike.
+    for (const size_t padding : {size_t{0}, size_t{2} << 20}) {
+        SCOPED_TRACE(padding);
+        const std::string before = "[s]\r\nk=1\r\n[pad]\r\n" + std::string(padding, ';') + "\r\n";
+        std::filesystem::remove(Disk());
+        Put(Disk(), before);
+        ::chmod(Disk().c_str(), 0644);
+        const ino_t replaced = Inode();
+        const auto change = [](const platform::ini::Document*) { return platform::ProfileEdit{"s", {{"k", "2"}}, false}; };
+        const auto keep = [](const platform::ProfileCommit& commit) {
+            ASSERT_TRUE(commit.keepReplacedAs);
+            EXPECT_TRUE(commit.keepReplacedAs("kept.bak"));
+            EXPECT_FALSE(commit.keepReplacedAs("kept.bak")) << "a name taken is never replaced";
+        };
+
+        // The replacement fails after the hook kept the version, or the hook
+        // itself fails after keeping it: nothing of it stays.
+        platform::profile_testing::FailNextWriteAt(WriteStep::Rename, EPERM);
+        EXPECT_EQ(FailureOf([&] { platform::EditProfile(kFile, "s", change, keep); }).number, platform::ERR_PERMISSION_DENIED);
+        EXPECT_EQ(FailureOf([&] {
+                      platform::EditProfile(kFile, "s", change, [&](const platform::ProfileCommit& commit) {
+                          keep(commit);
+                          throw platform::Failure(platform::ERR_DISK_FULL);
+                      });
+                  }).number,
+                  platform::ERR_DISK_FULL);
+        EXPECT_EQ(Get(Disk()), before);
+        EXPECT_EQ(FolderListing(), "morvane.ini\nmorvane.ini.lock\n");
+
+        EXPECT_TRUE(platform::EditProfile(kFile, "s", change, keep));
+        EXPECT_EQ(Get(Disk("kept.bak")), before);
+        struct stat kept {};
+        struct stat now {};
+        ASSERT_EQ(::stat(Disk("kept.bak").c_str(), &kept), 0);
+        ASSERT_EQ(::stat(Disk().c_str(), &now), 0);
+        EXPECT_EQ(kept.st_ino, replaced) << "the program's own version is kept by a hard link, not copied";
+        EXPECT_EQ(kept.st_mode & 07777, 0600u);
+        EXPECT_EQ(now.st_mode & 07777, 0644u) << "the file keeps its mode";
+        EXPECT_EQ(Get(Disk()).substr(0, 15), "[s]\r\nk=2\r\n[pad]");
+        std::filesystem::remove(Disk("kept.bak"));
+
+        // Another account's version cannot be narrowed by this one: it is copied, privately.
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(Disk().c_str(), 65534, 65534), 0);
+            const ino_t theirs = Inode();
+            EXPECT_TRUE(platform::EditProfile(
+                kFile, "s", [](const platform::ini::Document*) { return platform::ProfileEdit{"s", {{"k", "3"}}, false}; },
+                keep));
+            ASSERT_EQ(::stat(Disk("kept.bak").c_str(), &kept), 0);
+            EXPECT_NE(kept.st_ino, theirs);
+            EXPECT_EQ(kept.st_uid, ::geteuid());
+            EXPECT_EQ(kept.st_mode & 07777, 0600u);
+            EXPECT_EQ(Get(Disk("kept.bak")).substr(0, 15), "[s]\r\nk=2\r\n[pad]");
+            std::filesystem::remove(Disk("kept.bak"));
+        }
+    }
 }
 
 TEST_F(ProfileChange, ASectionIsCopiedAsItsBytesAndSectionsAreNamedOnceInFileOrder) {

@@ -143,7 +143,7 @@ TEST_F(ProfileCache, ALargeFileIsChangedFromTheChangedSectionAlone) {
             EXPECT_EQ(current->FindKey(*section, "Group")->value, "Group7");
             return platform::ProfileEdit{"USER=u7", {{"Group", "changed"}, {"New", "1"}}, false};
         },
-        [&](const ini::Document* current) { hooked = current; }));
+        [&](const platform::ProfileCommit& commit) { hooked = commit.current; }));
     EXPECT_LT(shown, size_t{4096}) << "the planner was shown more than the section";
     EXPECT_EQ(hooked, planned);
     const std::vector<ini::KeyWrite> writes{{"Group", "changed"}, {"New", "1"}};

@@ -105,12 +105,36 @@ TEST_F(ProfileWrite, ANewFileGetsTheUsualModeAndCrLf) {
     EXPECT_EQ(Get(Disk()), "[s]\r\nk=v\r\n");
 }
 
-TEST_F(ProfileWrite, WritesThroughALinkToTheFile) {
+TEST_F(ProfileWrite, WritesThroughALinkOnlyToAFileInTheSameFolder) {
     Put(Disk("real.ini"), "[s]\r\nk=1\r\n");
     std::filesystem::create_symlink(Disk("real.ini"), Disk());
     EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "2", kFile));
     EXPECT_TRUE(std::filesystem::is_symlink(Disk()));
     EXPECT_EQ(Get(Disk("real.ini")), "[s]\r\nk=2\r\n");
+
+    // Planted by whoever may write the folder: a link to a file the program
+    // may write elsewhere (its own log, say) is never written through.
+    std::filesystem::create_directories(root_ / "c" / "morvanewww");
+    const std::filesystem::path elsewhere = root_ / "c" / "morvanewww" / "audit.log";
+    Put(elsewhere, "a line\r\n");
+    std::filesystem::remove(Disk());
+    std::filesystem::create_symlink(elsewhere, Disk());
+    const platform::Failure refused = FailureOf([] { platform::WriteProfileKeys("s", {{"k", "3"}}, kFile); });
+    EXPECT_EQ(refused.number, platform::ERR_PATH_FILE_ACCESS);
+    EXPECT_EQ(refused.description, std::string(kFile) + " is a link to " + std::filesystem::canonical(elsewhere).string() +
+                                       ", a file outside its folder; nothing was written to it");
+    EXPECT_FALSE(platform::WritePrivateProfileStringA("s", "k", "3", kFile));
+    EXPECT_EQ(FailureOf([] { platform::DeleteProfileSection("s", kFile); }).number, platform::ERR_PATH_FILE_ACCESS);
+    EXPECT_EQ(Get(elsewhere), "a line\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(Disk()));
+
+    // A link to nothing is replaced by the file, as a missing file is made.
+    std::filesystem::remove(Disk());
+    std::filesystem::create_symlink(root_ / "c" / "morvanewww" / "gone.ini", Disk());
+    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "4", kFile));
+    EXPECT_FALSE(std::filesystem::is_symlink(Disk()));
+    EXPECT_EQ(Get(Disk()), "[s]\r\nk=4\r\n");
+    EXPECT_FALSE(std::filesystem::exists(root_ / "c" / "morvanewww" / "gone.ini"));
 }
 
 TEST_F(ProfileWrite, RefusesWhatWouldChangeTheFilesStructure) {

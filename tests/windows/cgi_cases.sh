@@ -98,7 +98,7 @@ cgi_cases() {
   local report=$c/morvanewww/exchange.txt
   tr -d '\r' <"$report" >"$scratch/exchange" 2>/dev/null || true
   check "the stand-in password program ran, its answer stored" \
-    grep -q $'^Password=HASHED:s3cret\r$' "$d/ftp/morvane.ini"
+    grep -q $'^Password=\\$HASHED\\$s3cret\r$' "$d/ftp/morvane.ini"
   check "  its current folder is c:\\morvanewww" grep -qix 'folder c:\\morvanewww' "$scratch/exchange"
   for stream in stdin stdout stderr; do
     check "  its $stream is the null device (a character device)" grep -qx "$stream char" "$scratch/exchange"

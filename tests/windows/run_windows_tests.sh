@@ -240,6 +240,12 @@ linux_only=(
   'MultipartUpload.UploadsAreGoneWhenTheRunIsToldToStop'
   # Folder names holding "<" and ">", which Windows file names cannot.
   'RequestLayerProcess.ExecutablePathInWindowsForm'
+  # Linux file modes and hard links of the backups; on Windows a backup is a
+  # copy with the account's own access list, checked above.
+  'ExtrasBackups.BackupsAreReadableByTheProgramsAccountAloneWhateverTheFilesModeWas'
+  # A Linux link planted as the account file: Windows refuses a link out of
+  # the folder by its reparse point, which Wine does not show for Linux links.
+  'AdminUpdate.ALinkToAFileOutsideTheAccountFolderIsNeverWrittenThrough'
   # Needs its runs side by side (all past the first look before one writes);
   # the launcher takes runs in turn, the drives being the prefix's.
   'ExtrasEdit.OfChangesMadeFromTheSameFormAtOnceExactlyOneIsWritten'

@@ -16,7 +16,7 @@
 //   Run under the name makepass.pif (copied so), it stands in for the
 //   password program: it reports in exchange.txt (its current folder) what it
 //   was started with (folder, environment, standard handles) and the access
-//   list of clear.txt, and answers "HASHED:" and the clear password in encrypt.txt.
+//   list of clear.txt, and answers "$HASHED$" and the clear password in encrypt.txt.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -272,7 +272,7 @@ int StandIn() {
     WriteAll(out, report);
     ::CloseHandle(out);
     const HANDLE answer = ::CreateFileW(L"encrypt.partial", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    WriteAll(answer, "HASHED:" + clear + "\r\n");
+    WriteAll(answer, "$HASHED$" + clear + "\r\n");
     ::CloseHandle(answer);
     ::MoveFileExW(L"encrypt.partial", L"encrypt.txt", MOVEFILE_REPLACE_EXISTING);
     return 0;
