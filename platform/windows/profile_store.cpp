@@ -224,22 +224,22 @@ DWORD ReplaceOnce(const std::wstring& target, const std::wstring& temporary) {
     if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
         const std::wstring folder = win32::FolderOf(target);
         const std::vector<std::wstring> before = NamesMatching(folder, L"*.tmp");
-        FILETIME started{};
-        ::GetSystemTimeAsFileTime(&started);
         if (::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                            nullptr))
             return 0;
         const DWORD error = ::GetLastError();
         // A failed replacement can leave an empty file of its own making beside
-        // the target, named as the system names its temporary files: only such a
-        // name, that appeared during the call, and only while it is empty, goes.
-        // Whatever else appeared meanwhile is another program's.
+        // the target, named as the system names its temporary files ("rf" and
+        // hex digits): only such a name that was not there before the call, and
+        // only while it is empty, goes. Whatever else appeared meanwhile is
+        // another program's. (Its creation time cannot tell: file systems keep
+        // times more coarsely than the clock that would be compared.)
         for (const std::wstring& name : NamesMatching(folder, L"*.tmp")) {
             if (!IsSystemTemporaryName(name) || std::find(before.begin(), before.end(), name) != before.end()) continue;
             const std::wstring path = InFolder(folder, name);
             WIN32_FILE_ATTRIBUTE_DATA data{};
             if (::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeHigh == 0 &&
-                data.nFileSizeLow == 0 && ::CompareFileTime(&data.ftCreationTime, &started) >= 0)
+                data.nFileSizeLow == 0)
                 (void)::DeleteFileW(path.c_str());
         }
         if (error != ERROR_FILE_NOT_FOUND) return error;

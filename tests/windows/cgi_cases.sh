@@ -132,5 +132,34 @@ cgi_cases() {
   wait "$holder" || true
   post 'UserName=carol&Password=another+one'
   check "once it is let go, the same update goes through" grep -q '<h1>Add/Update is complete</h1>' "$out"
+
+  # --- The same with the extras: a change not made is recorded as failed and
+  # leaves no backup; a backup is a copy open to the program's account alone.
+  printf '[Morvane]\r\nLocation=D:\\ftp\r\nExtras=YES\r\n' >"$c/morvanewww/morvaneWWW.ini"
+  cp "$d/ftp/morvane.ini" "$scratch/before.ini"
+  rm -f "$c/held" "$c/morvanewww/audit.log"
+  wine_run "$prefix" 60 /dev/null "$c" 'c:\wincheck.exe' hold 'd:\ftp\morvane.ini' 'c:\held' 8 >/dev/null 2>&1 &
+  holder=$!
+  for i in $(seq 200); do [ -e "$c/held" ] && break; sleep 0.05; done
+  post 'UserName=carol&Group=staff' REMOTE_USER=admin REMOTE_ADDR=10.0.0.7
+  check "with the extras, an update while the file is held: the error page, Permission denied (70)" \
+    grep -qF 'Error: 70 - Permission denied' "$out"
+  check "  the account file is as it was" cmp -s "$scratch/before.ini" "$d/ftp/morvane.ini"
+  check "  no backup and no temporary file stays ($(find "$d/ftp" -mindepth 1 -printf "%f " ))" \
+    test "$(find "$d/ftp" -mindepth 1 -not -name morvane.ini -not -name morvane.ini.lock)" = ""
+  check "  the audit log says the edit failed after its line" \
+    test "$(cut -f4,5 "$c/morvanewww/audit.log" | tr -d '\r' | tr '\n' ' ')" = $'edit\tcarol edit-failed\tcarol '
+  wait "$holder" || true
+  post 'UserName=carol&Group=staff' REMOTE_USER=admin REMOTE_ADDR=10.0.0.7
+  check "  once it is let go, it goes through" grep -q '<h1>Add/Update is complete</h1>' "$out"
+  local backup
+  backup=$(find "$d/ftp" -name 'morvane.ini.*.bak' -printf '%f\n' | head -n 1)
+  check "  and keeps the file it replaced as a backup ($backup)" cmp -s "$scratch/before.ini" "$d/ftp/$backup"
+  wine_run "$prefix" 60 /dev/null "$c" 'c:\wincheck.exe' acl "d:\\ftp\\$backup" 2>/dev/null | tr -d '\r' >"$scratch/backup-acl" || true
+  user=$(sed -n 's/^user //p' "$scratch/backup-acl")
+  check "  it grants access to the account running the program" grep -qx "ace allow $user own" "$scratch/backup-acl"
+  foreign=$(grep '^ace ' "$scratch/backup-acl" | grep -vxE "ace allow ($user|S-1-5-18|S-1-5-32-544) own" || true)
+  check "  and to SYSTEM and the Administrators only, nothing inherited (not: ${foreign//$'\n'/; })" test -z "$foreign"
+  printf '[Morvane]\r\nLocation=D:\\ftp\r\n' >"$c/morvanewww/morvaneWWW.ini"
   wine_map_drive "$prefix" d "$WINE_WORK/none"
 }

@@ -13,6 +13,9 @@
 //       holds FILE open for reading and writing without sharing it for
 //       delete (as an FTP server holds its account file), creates MARKER once
 //       it does, and lets go after SECONDS.
+//   wincheck acl FILE
+//       prints "user" and the SID of the account running it, then what the
+//       access list of FILE grants, as the stand-in below reports clear.txt's.
 //   Run under the name makepass.pif (copied so), it stands in for the
 //   password program: it reports in exchange.txt (its current folder) what it
 //   was started with (folder, environment, standard handles) and the access
@@ -290,6 +293,11 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"upload" && argc == 6)
         return Upload(argv[2], argv[3], std::wstring(argv[4]) == L"terminate", argv[5]);
     if (command == L"hold" && argc == 5) return Hold(argv[2], argv[3], _wtoi(argv[4]));
-    std::fprintf(stderr, "usage: wincheck upload EXE TEMP finish|terminate PAGE | hold FILE MARKER SECONDS\n");
+    if (command == L"acl" && argc == 3) {
+        const std::string lines = "user " + CurrentUser() + "\r\n" + AccessList(argv[2]);
+        std::fwrite(lines.data(), 1, lines.size(), stdout);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: wincheck upload EXE TEMP finish|terminate PAGE | hold FILE MARKER SECONDS | acl FILE\n");
     return 2;
 }
