@@ -1,6 +1,7 @@
 #include "admin/account_menu.h"
 
 #include "admin/account_file.h"
+#include "admin/account_keys.h"
 #include "admin/extras_frame.h"
 #include "admin/page_addresses.h"
 #include "admin/page_frame.h"
@@ -46,11 +47,32 @@ bool ListedBefore(std::string_view a, std::string_view b) {
     return a < b;
 }
 
-bool HoldsIgnoringCase(std::string_view name, std::string_view part) {
-    if (part.size() > name.size()) return false;
-    for (size_t at = 0; at + part.size() <= name.size(); ++at)
-        if (cgi::EqualsIgnoringCase(name.substr(at, part.size()), part)) return true;
-    return false;
+NameSearch::NameSearch(std::string_view text) : length_(text.size()), next_((text.size() + 1) * 256, 0) {
+    // Row `matched` of the table says where each byte leads after `matched`
+    // bytes of the text: one further on the text's next byte (in either case
+    // for a letter), and elsewhere where the same byte leads from the longest
+    // proper suffix of those bytes that is a prefix of the text (`fallback`,
+    // whose row is complete already as it is shorter).
+    const auto row = [this](size_t matched) { return next_.begin() + static_cast<std::ptrdiff_t>(matched * 256); };
+    size_t fallback = 0;
+    for (size_t matched = 0; matched < length_; ++matched) {
+        if (matched > 0) {
+            std::copy(row(fallback), row(fallback + 1), row(matched));
+            fallback = row(fallback)[static_cast<unsigned char>(text[matched])];
+        }
+        const auto byte = static_cast<unsigned char>(cgi::LowerAscii(text[matched]));
+        row(matched)[byte] = static_cast<uint32_t>(matched + 1);
+        if (byte >= 'a' && byte <= 'z') row(matched)[byte - 'a' + 'A'] = static_cast<uint32_t>(matched + 1);
+    }
+    // Once the whole text was seen, it stays seen.
+    std::fill(row(length_), next_.end(), static_cast<uint32_t>(length_));
+}
+
+bool NameSearch::Holds(std::string_view name) const {
+    if (name.size() < length_) return false;
+    size_t matched = 0;
+    for (const char c : name) matched = next_[matched * 256 + static_cast<unsigned char>(c)];
+    return matched == length_;
 }
 
 std::vector<std::string_view> PageOfNames(const platform::ini::SectionNames& names, std::vector<uint32_t>& listed,
@@ -83,6 +105,16 @@ void SendAccountMenu() {
               cgi::HtmlEscape(find) + "\"> <INPUT TYPE=\"SUBMIT\" VALUE=\"Find\">");
     cgi::Send("</FORM>");
 
+    if (find.size() > LongestAccountName) {
+        // No name can hold it: nothing is read, nothing listed.
+        cgi::Send("<P>Nothing was searched: the text to find has " + std::to_string(find.size()) +
+                  " characters, and an account name has at most " + std::to_string(LongestAccountName) +
+                  ". Search for a shorter part of the name.</P>");
+        SendExtrasPageEnd();
+        return;
+    }
+    const NameSearch search(find);
+
     // The accounts' names, and the numbers of those that match: ordering a
     // hundred thousand numbers costs far less than ordering as many strings.
     const platform::ini::SectionNames sections = platform::GetProfileSectionNames(AccountFile());
@@ -94,7 +126,7 @@ void SendAccountMenu() {
         const std::string_view name = AccountNameOf(sections[n]);
         if (name.empty()) continue; // no link can name it
         ++total;
-        if (HoldsIgnoringCase(name, find)) listed.push_back(static_cast<uint32_t>(n));
+        if (search.Holds(name)) listed.push_back(static_cast<uint32_t>(n));
     }
 
     if (find.empty()) cgi::Send("<P>" + Accounts(total) + ".</P>");

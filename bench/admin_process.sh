@@ -15,13 +15,22 @@
 # much each run grew from the smaller file to the larger, beside the growth
 # of the file and of cp.
 #
+# Last, the search's worst case: a file of 100,000 accounts whose names are
+# 255 characters long, "aAaA..." and then a letter and six digits, searched
+# (with the extras on) for 127 "A" and a "U": a text of 128 characters that
+# holds in part at every place of every name, but in whole only in the names
+# whose letter is "u" (one in a thousand). The search runs beside the menu of
+# the same file, with and without the extras, and beside cp.
+#
 # Usage: bench/admin_process.sh [BUILD_DIR]   (default build/bench, built as needed)
-# Settings: ACCOUNTS (default "100000 1000000"), ROUNDS (default 5).
+# Settings: ACCOUNTS (default "100000 1000000"; "" for none), ROUNDS (default 5),
+# LONG_NAMES (accounts of the long names' file, default 100000; 0 for none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
-sizes=(${ACCOUNTS:-100000 1000000})
+sizes=(${ACCOUNTS-100000 1000000})
 rounds=${ROUNDS:-5}
+long_names=${LONG_NAMES:-100000}
 
 scripts/install-deps.sh test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCHMARKS=ON -DMORVANE_TESTS=OFF -DMORVANE_WERROR=ON >/dev/null
@@ -60,6 +69,28 @@ make_file() {
 
 # Fields of an alternate_runs line: "NAME wall W ms (Rx)  cpu C ms (Rx)  peak RSS K KiB".
 declare -A wall cpu rss bytes
+# read_times KEY: reads $work/times into wall, cpu and rss as NAME.KEY.
+read_times() {
+  while read -r name _ w _ _ _ c _ _ _ _ k _; do
+    wall[$name.$1]=$w
+    cpu[$name.$1]=$c
+    rss[$name.$1]=$k
+  done <"$work/times"
+}
+# print_times KEY SIZE NAME...: the table of those runs, beside cp's.
+print_times() {
+  local key=$1 size=$2 name
+  shift 2
+  printf '%-8s %10s %7s %10s %7s %12s %12s\n' run "wall ms" "x cp" "cpu ms" "x cp" "peak RSS MB" "x file size"
+  for name in "$@"; do
+    awk -v name="$name" -v w="${wall[$name.$key]}" -v cw="${wall[cp.$key]}" -v c="${cpu[$name.$key]}" \
+      -v cc="${cpu[cp.$key]}" -v kib="${rss[$name.$key]}" -v size="$size" \
+      'BEGIN { printf "%-8s %10.1f %7.2f %10.1f %7.2f %12.1f %12.3f\n", name, w, w / cw, c, c / cc, kib / 1024, kib * 1024 / size }'
+  done
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+get="/usr/bin/env -i MORVANE_ROOT=$root REQUEST_METHOD=GET"
+get_extras="/usr/bin/env -i MORVANE_ROOT=$extras REQUEST_METHOD=GET"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for accounts in "${sizes[@]}"; do
   make_file "$accounts"
@@ -77,8 +108,6 @@ for accounts in "${sizes[@]}"; do
   done
   length=$(stat -c %s "$work/update.0")
   length_x=$(stat -c %s "$work/update-x.0")
-  get="/usr/bin/env -i MORVANE_ROOT=$root REQUEST_METHOD=GET"
-  get_extras="/usr/bin/env -i MORVANE_ROOT=$extras REQUEST_METHOD=GET"
   post="/usr/bin/env -i MORVANE_ROOT=$root REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded HTTP_HOST=127.0.0.1:8080 HTTP_ORIGIN=http://127.0.0.1:8080"
   post_extras="/usr/bin/env -i MORVANE_ROOT=$extras REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded HTTP_HOST=127.0.0.1:8080 HTTP_ORIGIN=http://127.0.0.1:8080"
 
@@ -94,11 +123,7 @@ for accounts in "${sizes[@]}"; do
     "label=page-x $get_extras QUERY_STRING=page=100 $exe" \
     "label=find-x $get_extras QUERY_STRING=find=user00123 $exe" \
     "label=update-x $post_extras CONTENT_LENGTH=$length_x $exe <$work/update-x.{round}" >"$work/times"
-  while read -r name _ w _ _ _ c _ _ _ _ k _; do
-    wall[$name.$accounts]=$w
-    cpu[$name.$accounts]=$c
-    rss[$name.$accounts]=$k
-  done <"$work/times"
+  read_times "$accounts"
 
   # The update really landed, and the menu lists every account.
   grep -q "^Group=changed$(printf %06d $((accounts + rounds - 1)))"$'\r'"\$" "$file" ||
@@ -112,13 +137,7 @@ for accounts in "${sizes[@]}"; do
   env -i MORVANE_ROOT="$extras" REQUEST_METHOD=GET QUERY_STRING= "$exe" | grep -q "^<P>$accounts accounts.</P>"$'\r'"\$" ||
     { echo "the menu with the extras does not count every account" >&2; exit 1; }
 
-  printf '%-8s %10s %7s %10s %7s %12s %12s\n' run "wall ms" "x cp" "cpu ms" "x cp" "peak RSS MB" "x file size"
-  for name in cp cp+sync replace menu edit update menu-x page-x find-x update-x; do
-    awk -v name="$name" -v w="${wall[$name.$accounts]}" -v cw="${wall[cp.$accounts]}" -v c="${cpu[$name.$accounts]}" \
-      -v cc="${cpu[cp.$accounts]}" -v kib="${rss[$name.$accounts]}" -v size="$size" \
-      'BEGIN { printf "%-8s %10.1f %7.2f %10.1f %7.2f %12.1f %12.3f\n", name, w, w / cw, c, c / cc, kib / 1024, kib * 1024 / size }'
-  done
-  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  print_times "$accounts" "$size" cp cp+sync replace menu edit update menu-x page-x find-x update-x
   rm -f "$work/copy.ini" "$work/synced.ini" "$work/replaced.ini"
 done
 
@@ -133,4 +152,32 @@ if [ "${#sizes[@]}" -ge 2 ]; then
       -v c2="${cpu[$name.$large]}" -v r1="${rss[$name.$small]}" -v r2="${rss[$name.$large]}" \
       'BEGIN { printf "%-8s %9.2fx %9.2fx %11.2fx\n", name, w2 / w1, c2 / c1, r2 / r1 }'
   done
+fi
+
+if [ "$long_names" -gt 0 ]; then
+  # Names of 255 characters: 248 of "aAaA...", then "u" for one account in a
+  # thousand and "v" for the others, then six digits.
+  awk -v n="$long_names" 'BEGIN {
+    stem = ""
+    for (i = 0; i < 124; i++) stem = stem "aA"
+    for (i = 1; i <= n; i++) {
+      printf "[USER=%s%s%06d]\r\n", stem, (i % 1000 == 0 ? "u" : "v"), i
+      printf "Password=$y$j9T$Qm9vYmFyYmF6cXV4$%043d\r\nEnable=YES\r\nGroup=group%03d\r\n", i, i % 100
+    }
+  }' >"$file"
+  sync "$file"
+  size=$(stat -c %s "$file")
+  find=$(printf 'A%.0s' $(seq 127))U
+  awk -v accounts="$long_names" -v size="$size" -v rounds="$rounds" \
+    'BEGIN { printf "\nlong names: %d accounts of 255 characters, %d bytes (%.1f MB), a search text of 128; %d rounds, medians\n", accounts, size, size / 1048576, rounds }'
+  "$alternate" "$rounds" "label=cp $(command -v cp) $file $work/copy.ini" \
+    "label=menu $get QUERY_STRING= $exe" \
+    "label=menu-x $get_extras QUERY_STRING= $exe" \
+    "label=find-x $get_extras QUERY_STRING=find=$find $exe" >"$work/times"
+  read_times long
+  env -i MORVANE_ROOT="$extras" REQUEST_METHOD=GET QUERY_STRING="find=$find" "$exe" |
+    grep -q "^<P>$((long_names / 1000)) of $long_names accounts have" ||
+    { echo "the search of the long names does not find its $((long_names / 1000)) accounts" >&2; exit 1; }
+  print_times long "$size" cp menu menu-x find-x
+  rm -f "$work/copy.ini"
 fi

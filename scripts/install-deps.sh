@@ -18,6 +18,7 @@ serve_packages=(
   g++ cmake make libcrypt-dev
   lld # places the functions a request runs side by side (CMakeLists.txt)
   lighttpd apache2-utils # htpasswd
+  lighttpd-modules-lua # mod_magnet: the security headers on every response (deploy/response-headers.lua)
 )
 test_packages=(
   libgtest-dev libbenchmark-dev pkg-config

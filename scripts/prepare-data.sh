@@ -12,6 +12,7 @@
 #   DATA/htpasswd                       the same for the web server (mode 0600; 0640 to the
 #                                       server user's group when run as root)
 #   DATA/lighttpd.conf                  the web server's configuration
+#   DATA/response-headers.lua           the script that gives every response its security headers
 #   DATA/logs/                          the web server's error log
 #
 # Usage: prepare-data.sh DATA BUILD_DIR PORT
@@ -187,11 +188,15 @@ if ! as_server_user test -w "$account_folder" -a -x "$account_folder" -a -r "$ac
   exit 2
 fi
 
+# The server reads the headers' script as the user it serves as, at its
+# first response: a copy in the data folder, root's, readable by all.
+install -m 0644 "$source_dir/deploy/response-headers.lua" "$data/response-headers.lua"
 sed -e "s|@PORT@|$port|g" \
     -e "s|@DOCROOT@|$docroot|g" \
     -e "s|@ROOT@|$root|g" \
     -e "s|@LOGS@|$data/logs|g" \
     -e "s|@HTPASSWD@|$data/htpasswd|g" \
+    -e "s|@HEADERS@|$data/response-headers.lua|g" \
     "$source_dir/deploy/lighttpd.conf.in" > "$data/lighttpd.conf"
 if [ -n "$server_user" ]; then
   printf '\n# Started as root, lighttpd serves (and runs the program) as this user.\nserver.username = "%s"\nserver.groupname = "%s"\n' \

@@ -6,6 +6,7 @@
 #include "admin/audit_log.h"
 #include "admin/backups.h"
 #include "admin/extras_settings.h"
+#include "platform/ascii.h"
 #include "platform/profile_testing.h"
 #include "tests/support/scoped_drives.h"
 
@@ -146,16 +147,74 @@ TEST(Backups, ABackupMadeAfterOlderOnesOfItsSecondWereRemovedStillComesLast) {
     }
 }
 
-TEST(AccountMenu, OrdersNamesWithoutRegardToCaseAndFindsTextTheSameWay) {
+TEST(AccountMenu, OrdersNamesWithoutRegardToCase) {
     std::vector<std::string> names = {"bob", "Bob", "alice", "ALICE2", "a", "B", "\xfc", "_x", "Zed", "zed"};
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return admin::ListedBefore(a, b); });
     EXPECT_EQ(names, (std::vector<std::string>{"_x", "a", "alice", "ALICE2", "B", "Bob", "bob", "Zed", "zed", "\xfc"}));
+}
+
+TEST(AccountMenu, TheSearchFoldsTheLettersAToZOnlyAndFindsTextThatStartsAgainWithinAPartialMatch) {
     const struct {
-        std::string name, part;
+        std::string name, text;
         bool holds;
-    } cases[] = {{"Alice", "LIC", true}, {"Alice", "", true},    {"al", "alice", false},
-                 {"M\xfcller", "\xfc", true}, {"M\xfcller", "\xdc", false}, {"abc", "abd", false}};
-    for (const auto& c : cases) EXPECT_EQ(admin::HoldsIgnoringCase(c.name, c.part), c.holds) << c.name << "/" << c.part;
+    } cases[] = {
+        // The letters A to Z in either case; every other byte only as itself.
+        {"Alice", "LIC", true},
+        {"ALICE", "lice", true},
+        {"a[b", "A[B", true},
+        {"a{b", "A[B", false}, // '{' is '[' + 0x20, no letter
+        {"a@b", "A`B", false},
+        {"M\xfcller", "\xfc", true},
+        {"M\xfcller", "\xdc", false}, // 0xDC is 0xFC's capital in windows-1252, but no ASCII letter
+        {"M\xdcLLER", "\xfcller", false},
+        {"\xe9t\xe9", "\xc9T\xc9", false},
+        {"x\xff", "X\xFF", true},
+        // The empty text is in every name; a text is in no shorter name.
+        {"Alice", "", true},
+        {"", "", true},
+        {"", "a", false},
+        {"al", "alice", false},
+        {"abc", "abd", false},
+        {"abc", "abc", true},
+        // A match that fails part way, where the text begins again inside
+        // what was matched: a search that starts over after the failed byte
+        // misses these.
+        {"aaab", "aab", true},
+        {"AAAB", "aab", true},
+        {"abaabab", "abab", true},
+        {"abaabaabb", "abaabb", true},
+        {"aabaabaaab", "aabaaab", true},
+        {"abcabcabd", "ABCABD", true},
+        {"abcabcab", "abcabd", false},
+        {"aaaa", "aaaaa", false},
+        {std::string(254, 'a') + "b", std::string(127, 'A') + "B", true},
+        {std::string(254, 'a') + "c", std::string(127, 'A') + "B", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(admin::NameSearch(c.text).Holds(c.name), c.holds) << c.name << " / " << c.text;
+
+    // Beside the plain definition (the text compared at every place), on
+    // names and texts of few bytes, so that texts repeat themselves and
+    // names hold them in part and whole: a letter in both cases, and two
+    // bytes that differ by the bit that tells a letter's case.
+    const auto holdsAt = [](std::string_view name, std::string_view text) {
+        for (size_t at = 0; at + text.size() <= name.size(); ++at)
+            if (platform::EqualsIgnoringCase(name.substr(at, text.size()), text)) return true;
+        return false;
+    };
+    std::mt19937 random(17);
+    const std::string bytes = "aA\xc1\xe1";
+    for (int round = 0; round < 4000; ++round) {
+        std::string name(random() % 17, ' ');
+        for (char& c : name) c = bytes[random() % bytes.size()];
+        // A text of up to six bytes, half of them taken from the name, a byte changed now and then.
+        std::string text(random() % 7, ' ');
+        for (char& c : text) c = bytes[random() % bytes.size()];
+        if (round % 2 == 0 && name.size() >= text.size()) {
+            text = name.substr(random() % (name.size() - text.size() + 1), text.size());
+            if (!text.empty() && round % 3 == 0) text[random() % text.size()] = bytes[random() % bytes.size()];
+        }
+        ASSERT_EQ(admin::NameSearch(text).Holds(name), holdsAt(name, text)) << name << " / " << text;
+    }
 }
 
 TEST(AccountMenu, APageHoldsItsFiveHundredNamesInOrderWhateverTheOrderBefore) {

@@ -141,6 +141,37 @@ TEST(ExtrasMenu, FindListsTheNamesHoldingTheTextWithoutRegardToCase) {
     EXPECT_TRUE(Holds(data.Get("find=zzz").out, "<P>0 of 5 accounts have &quot;zzz&quot; in their name.</P>\r\n<HR>"));
 }
 
+TEST(ExtrasMenu, ASearchTextLongerThanANameCanBeIsRefusedAndNothingListed) {
+    DataFolder data;
+    data.EnableExtras();
+    const std::string longest = "<" + std::string(253, 'n') + "\xe9"; // 255 characters
+    data.WriteAccounts("[USER=bob]\r\n[USER=" + longest + "]\r\n");
+    const std::string query = "%3C" + std::string(253, 'N') + "%E9";
+    const std::string shown = "&lt;" + std::string(253, 'N') + "\xe9";
+    // At the longest a name may be, the text is searched as any other.
+    EXPECT_EQ(ListedNames(data.Get("find=" + query).out),
+              std::vector<std::string>{"&lt;" + std::string(253, 'n') + "\xe9"});
+    EXPECT_TRUE(Holds(data.Get("find=" + std::string(255, 'b')).out, "<P>0 of 2 accounts have &quot;"));
+
+    const struct {
+        std::string query;
+        std::string shown; // in the search box
+        size_t length;
+    } cases[] = {
+        {"find=" + query + "x", shown + "x", 256},
+        {"find=" + query + "%22%3E&page=2", shown + "&quot;&gt;", 257},
+        {"find=" + std::string(5000, 'b'), std::string(5000, 'b'), 5000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(data.Get(c.query).out,
+                  MenuTop(c.shown, "<P>Nothing was searched: the text to find has " + std::to_string(c.length) +
+                                       " characters, and an account name has at most 255. Search for a shorter "
+                                       "part of the name.</P>") +
+                      kMenuEnd)
+            << c.query;
+    }
+}
+
 TEST(ExtrasMenu, ShowsFiveHundredAPageWithLinksToThePreviousAndNext) {
     DataFolder data;
     data.EnableExtras();

@@ -58,8 +58,10 @@ check "the confirmation page's lower-case link finds the program" \
 check "the password program is not handed out" \
   test "$(status "${login[@]}" "$SERVER_URL/cgi-bin/secure/")" != 200
 
-# Every response under /cgi-bin/ (the program's pages, its error page, the
-# server's login demand) forbids framing, caching and sniffing.
+# Every response of the server forbids framing, caching and sniffing: the
+# program's pages and its error page, the server's login demand, redirect and
+# "not found", and the refusals lighttpd answers itself while it reads a
+# request (which no module but the headers' script sees).
 security_headers=(
   "X-Frame-Options: DENY"
   "Content-Security-Policy: default-src 'none'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'"
@@ -67,15 +69,29 @@ security_headers=(
   "X-Content-Type-Options: nosniff"
   "Referrer-Policy: same-origin"
 )
-response_headers() { curl -s -D - -o /dev/null "$@" | tr -d '\r'; }
-for request in "menu|${login[*]} $exe" "edit form|${login[*]} $exe?edit=alice" \
-               "error page|${login[*]} --data-raw x=1 $exe" "login demand|$exe"; do
-  # The options hold no blanks of their own (the generated password is alphanumeric).
-  headers=$(response_headers ${request#*|})
+response_headers() { curl -s --max-time 20 -D - -o /dev/null "$@" | tr -d '\r'; }
+long_field="X-Filler:$(printf '%*s' 10000 '' | tr ' ' x)" # over server.max-request-field-size
+# WHAT|STATUS|CURL OPTIONS (they hold no blanks of their own: the generated password is alphanumeric)
+while IFS='|' read -r what code options; do
+  headers=$(response_headers $options)
+  check "$what: status $code" test "$(head -n 1 <<<"$headers" | cut -d' ' -f2)" = "$code"
   for header in "${security_headers[@]}"; do
-    check "${request%%|*}: $header" grep -qxF "$header" <<<"$headers"
+    check "  $what: $header" grep -qxF "$header" <<<"$headers"
   done
-done
+done <<EOF
+menu|200|${login[*]} $exe
+edit form|200|${login[*]} $exe?edit=alice
+error page|200|${login[*]} --data-raw x=1 $exe
+login demand|401|$exe
+start page|302|$SERVER_URL/
+no such file|404|$SERVER_URL/missing.html
+forbidden path|403|$SERVER_URL/cgi-bin/readme.txt
+malformed request line|400|--request-target no-slash $SERVER_URL/
+HTTP/1.1 without Host|400|-H Host: $SERVER_URL/
+POST without length|411|-X POST $exe
+body over server.max-request-size|413|-X POST -H Content-Length:1048577 $exe
+header too large|431|-H $long_field $SERVER_URL/
+EOF
 
 post() { # post CURL-OPTIONS... -- BODY: an update posted with those request options
   local options=()

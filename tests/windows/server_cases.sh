@@ -28,7 +28,7 @@ server_cases() {
     # The run command's configuration, with Wine in the place of the drives'
     # variable and of running the program directly.
     sed -e "s|@PORT@|$port|g" -e "s|@DOCROOT@|$docroot|g" -e "s|@LOGS@|$data/logs|g" \
-      -e "s|@HTPASSWD@|$data/htpasswd|g" \
+      -e "s|@HTPASSWD@|$data/htpasswd|g" -e "s|@HEADERS@|$repo/deploy/response-headers.lua|g" \
       -e "s|^setenv.add-environment = .*|setenv.add-environment = ( \"WINEPREFIX\" => \"$prefix\", \"WINEDEBUG\" => \"-all\", \"HOME\" => \"$WINE_WORK/home\", \"WINEDLLOVERRIDES\" => \"winemenubuilder.exe=d\" )|" \
       -e "s|cgi.assign = ( \".exe\" => \"\" )|cgi.assign = ( \".exe\" => \"$WINE_LOADER\" )|" \
       "$repo/deploy/lighttpd.conf.in" >"$data/lighttpd.conf"
@@ -56,9 +56,13 @@ server_cases() {
   check "through lighttpd: no credentials, 401" \
     test "$(curl -s -o /dev/null -w '%{http_code}' "$exe")" = 401
   local menu
-  menu=$(curl -s "${login[@]}" "$exe")
+  menu=$(curl -s -D "$scratch/server-headers" "${login[@]}" "$exe")
   check "  with credentials: the menu, with alice's link" \
     grep -qF $'<a href="/cgi-bin/secure/MorvaneWWW.exe?edit=alice">alice</a><BR>\r' <<<"$menu"
+  check "  with the security headers of every response" \
+    test "$(tr -d '\r' <"$scratch/server-headers" | grep -cxF -e 'X-Frame-Options: DENY' -e 'Cache-Control: no-store' \
+      -e 'X-Content-Type-Options: nosniff' -e 'Referrer-Policy: same-origin' \
+      -e "Content-Security-Policy: default-src 'none'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'")" = 5
   local page
   page=$(curl -s "${login[@]}" -H "Origin: $url" --data-raw 'UserName=alice&Password=from+the+web&Enable=YES' "$exe")
   check "  a same-site update is recorded" grep -q '<h1>Add/Update is complete</h1>' <<<"$page"
