@@ -8,7 +8,6 @@
 
 namespace admin {
 
-namespace ini = platform::ini;
 
 std::optional<AccountChange> CommitAccountChange(std::string_view name, const ChangeDecision& decide) {
     std::optional<AccountChange> change;
@@ -16,14 +15,14 @@ std::optional<AccountChange> CommitAccountChange(std::string_view name, const Ch
     bool recorded = false;
     bool written = false;
     try {
-        written = platform::EditProfile(
+        written = profile::EditProfile(
             AccountFile(), AccountSection(name),
-            [&](const ini::Document* current) -> std::optional<platform::ProfileEdit> {
+            [&](const profile::Document* current) -> std::optional<profile::ProfileEdit> {
                 change = decide(current);
                 if (!change) return std::nullopt;
                 return change->Edit;
             },
-            [&](const platform::ProfileCommit& commit) {
+            [&](const profile::ProfileCommit& commit) {
                 // Should the line or the replacement fail, the store removes the backup again.
                 if (commit.keepReplacedAs && Extras.BackupsKept > 0) backup = MakeBackup(commit);
                 RecordChange(change->Action, change->Account, change->ChangedKeys);
@@ -40,25 +39,25 @@ std::optional<AccountChange> CommitAccountChange(std::string_view name, const Ch
     return change;
 }
 
-const ini::Section* FindAccountSection(const ini::Document* current, std::string_view name) {
+const profile::Section* FindAccountSection(const profile::Document* current, std::string_view name) {
     if (current == nullptr) return nullptr;
-    return current->FindSection(ini::StripBlanks(AccountSection(name)));
+    return current->FindSection(profile::StripBlanks(AccountSection(name)));
 }
 
-std::string StoredValue(const ini::Document& document, const ini::Section& section, std::string_view key) {
-    const std::optional<ini::KeyLine> line = document.FindKey(section, key);
+std::string StoredValue(const profile::Document& document, const profile::Section& section, std::string_view key) {
+    const std::optional<profile::KeyLine> line = document.FindKey(section, key);
     if (!line || !line->hasEquals) return {};
-    return std::string(ini::Unquote(line->value));
+    return std::string(profile::Unquote(line->value));
 }
 
-std::vector<std::string> KeysChangedBy(const ini::Document* current, const ini::Section* section,
-                                       const platform::ProfileKeys& keys) {
+std::vector<std::string> KeysChangedBy(const profile::Document* current, const profile::Section* section,
+                                       const profile::ProfileKeys& keys) {
     std::vector<std::string> changed;
     for (const auto& [key, value] : keys) {
         // As a write compares: the stored text between the blanks against the value without its leading blanks.
-        const std::optional<ini::KeyLine> line =
+        const std::optional<profile::KeyLine> line =
             current != nullptr && section != nullptr ? current->FindKey(*section, key) : std::nullopt;
-        if (!line || !line->hasEquals || line->value != ini::StripBlanks(value)) changed.push_back(key);
+        if (!line || !line->hasEquals || line->value != profile::StripBlanks(value)) changed.push_back(key);
     }
     return changed;
 }

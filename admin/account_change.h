@@ -3,8 +3,8 @@
 // a line in the audit log, both on disk before the file is replaced.
 #pragma once
 
-#include "platform/profile.h"
-#include "platform/profile_document.h"
+#include "profile/profile.h"
+#include "profile/document.h"
 
 #include <functional>
 #include <optional>
@@ -18,13 +18,13 @@ struct AccountChange {
     std::string Action;                   // "add", "edit" or "delete", as the audit log names it
     std::string Account;                  // the account's name as the file spells it
     std::vector<std::string> ChangedKeys; // as the audit log lists them
-    platform::ProfileEdit Edit;
+    profile::ProfileEdit Edit;
 };
 
 // Given the account file as it is under its lock (nullptr when there is
 // none; of a large file, the account's section alone): the change to make, or
 // nullopt for none.
-using ChangeDecision = std::function<std::optional<AccountChange>(const platform::ini::Document* current)>;
+using ChangeDecision = std::function<std::optional<AccountChange>(const profile::Document* current)>;
 
 // A change of the account `name` (its Edit names that account's section):
 // takes the account file's lock, reads the file afresh and asks `decide`.
@@ -39,16 +39,16 @@ std::optional<AccountChange> CommitAccountChange(std::string_view name, const Ch
 // The first section of the account `name` in `current` (the one every read
 // and write addresses), compared as the file compares names; nullptr when
 // there is none or no file.
-const platform::ini::Section* FindAccountSection(const platform::ini::Document* current, std::string_view name);
+const profile::Section* FindAccountSection(const profile::Document* current, std::string_view name);
 
 // The value of `key` in `section` as the profile read gives it; "" when the
 // key is missing or has no "=".
-std::string StoredValue(const platform::ini::Document& document, const platform::ini::Section& section,
+std::string StoredValue(const profile::Document& document, const profile::Section& section,
                         std::string_view key);
 
 // The keys of `keys` whose write would change what `section` holds (every
 // key when there is no section), in the order given.
-std::vector<std::string> KeysChangedBy(const platform::ini::Document* current, const platform::ini::Section* section,
-                                       const platform::ProfileKeys& keys);
+std::vector<std::string> KeysChangedBy(const profile::Document* current, const profile::Section* section,
+                                       const profile::ProfileKeys& keys);
 
 } // namespace admin

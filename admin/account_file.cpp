@@ -3,8 +3,8 @@
 #include "cgi/text.h"
 #include "platform/errors.h"
 #include "platform/file_slots.h"
-#include "platform/profile.h"
-#include "platform/profile_encoding.h"
+#include "profile/profile.h"
+#include "profile/encoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -89,7 +89,7 @@ size_t BlockSizeFor(int16_t slot) {
 // lines are then those of its text converted, which only the profile layer's
 // reading gives.
 bool StartsAsUtf16(std::string_view firstBytes) {
-    return platform::profile_encoding::IsUtf16Le(firstBytes.substr(0, 2));
+    return profile::IsUtf16Le(firstBytes.substr(0, 2));
 }
 
 // Whether a line of the file in `slot` is exactly `line` (which holds no line
@@ -215,7 +215,7 @@ std::string_view AccountNameOf(std::string_view sectionName) {
 }
 
 std::string ReadProfileValue(std::string_view section, std::string_view key, std::string_view file) {
-    return platform::GetPrivateProfileStringA(section, key, "", ProfileBufferSize, file);
+    return profile::GetPrivateProfileStringA(section, key, "", ProfileBufferSize, file);
 }
 
 void ListAccounts(const std::function<void(std::string_view)>& visit) {
@@ -227,7 +227,7 @@ void ListAccounts(const std::function<void(std::string_view)>& visit) {
         });
     });
     if (utf16)
-        for (const std::string& line : platform::profile_encoding::Utf16FileLines(AccountFile()))
+        for (const std::string& line : profile::Utf16FileLines(AccountFile()))
             if (line.starts_with(HeaderStart)) VisitHeaderLine(line, visit);
 }
 
@@ -238,7 +238,7 @@ bool AccountExists(std::string_view name) {
     std::optional<bool> found;
     WithAccountFile([&](int16_t slot) { found = HasLine(slot, wanted); });
     if (found) return *found;
-    const std::vector<std::string> lines = platform::profile_encoding::Utf16FileLines(AccountFile());
+    const std::vector<std::string> lines = profile::Utf16FileLines(AccountFile());
     return std::find(lines.begin(), lines.end(), wanted) != lines.end();
 }
 

@@ -8,12 +8,11 @@
 #include "admin/page_frame.h"
 #include "cgi/html.h"
 #include "cgi/output.h"
-#include "platform/profile_document.h"
+#include "profile/document.h"
 
 namespace admin {
 namespace {
 
-namespace ini = platform::ini;
 
 std::string Row(std::string_view label, const std::string& field, std::string_view help) {
     return "<TR><TD>" + cgi::HtmlEscape(label) + ":</TD><TD>" + field + "</TD><TD>" + cgi::HtmlEscape(help) + "</TD></TR>";
@@ -45,11 +44,11 @@ std::string YesNoChoice(std::string_view name, std::string_view value) {
 
 } // namespace
 
-AccountForm FormOfSection(const platform::ProfileSectionCopy& section) {
+AccountForm FormOfSection(const profile::ProfileSectionCopy& section) {
     // The values come from the same bytes as the version: a change between
     // two reads cannot pair the version of one with the values of another.
-    const ini::Document document{std::string(section.text)};
-    const ini::Section& found = document.Sections().back();
+    const profile::Document document{std::string(section.text)};
+    const profile::Section& found = document.Sections().back();
     AccountForm form;
     form.Adding = false;
     form.UserName = AccountNameOf(section.name);
@@ -67,8 +66,8 @@ AccountForm FormOfSection(const platform::ProfileSectionCopy& section) {
 }
 
 std::optional<AccountForm> FormOfAccount(std::string_view name) {
-    const std::optional<platform::ProfileSectionCopy> section =
-        platform::GetProfileSection(AccountSection(name), AccountFile());
+    const std::optional<profile::ProfileSectionCopy> section =
+        profile::GetProfileSection(AccountSection(name), AccountFile());
     if (!section) return std::nullopt;
     return FormOfSection(*section);
 }

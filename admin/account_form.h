@@ -5,7 +5,7 @@
 #pragma once
 
 #include "admin/account_keys.h"
-#include "platform/profile.h"
+#include "profile/profile.h"
 
 #include <array>
 #include <optional>
@@ -45,7 +45,7 @@ struct AccountForm {
 std::optional<AccountForm> FormOfAccount(std::string_view name);
 
 // The same, from a copy of the account's section.
-AccountForm FormOfSection(const platform::ProfileSectionCopy& section);
+AccountForm FormOfSection(const profile::ProfileSectionCopy& section);
 
 void SendAccountForm(const AccountForm& form);
 

@@ -9,7 +9,7 @@
 #include "cgi/html.h"
 #include "cgi/output.h"
 #include "cgi/text.h"
-#include "platform/profile.h"
+#include "profile/profile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -75,7 +75,7 @@ bool NameSearch::Holds(std::string_view name) const {
     return matched == length_;
 }
 
-std::vector<std::string_view> PageOfNames(const platform::ini::SectionNames& names, std::vector<uint32_t>& listed,
+std::vector<std::string_view> PageOfNames(const profile::SectionNames& names, std::vector<uint32_t>& listed,
                                           size_t page, size_t& first) {
     const size_t pages = std::max<size_t>(1, (listed.size() + AccountsPerPage - 1) / AccountsPerPage);
     page = std::min(page, pages);
@@ -117,7 +117,7 @@ void SendAccountMenu() {
 
     // The accounts' names, and the numbers of those that match: ordering a
     // hundred thousand numbers costs far less than ordering as many strings.
-    const platform::ini::SectionNames sections = platform::GetProfileSectionNames(AccountFile());
+    const profile::SectionNames sections = profile::GetProfileSectionNames(AccountFile());
     size_t total = 0;
     std::vector<uint32_t> listed;
     if (find.empty()) listed.reserve(sections.Size());

@@ -6,7 +6,7 @@
 // nothing.
 #pragma once
 
-#include "platform/profile_headers.h"
+#include "profile/section_names.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +49,7 @@ private:
 // The names on page `page` (from 1; any page past the last gives the last
 // page) of the names `listed` (numbers of `names`), in menu order; reorders
 // `listed`. `first` is set to the position (from 0) of the page's first name.
-std::vector<std::string_view> PageOfNames(const platform::ini::SectionNames& names, std::vector<uint32_t>& listed,
+std::vector<std::string_view> PageOfNames(const profile::SectionNames& names, std::vector<uint32_t>& listed,
                                           size_t page, size_t& first);
 
 } // namespace admin

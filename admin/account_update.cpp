@@ -13,8 +13,8 @@
 #include "cgi/output.h"
 #include "platform/errors.h"
 #include "platform/password_hash.h"
-#include "platform/profile.h"
-#include "platform/profile_document.h"
+#include "profile/profile.h"
+#include "profile/document.h"
 
 namespace admin {
 namespace {
@@ -28,7 +28,7 @@ AccountRecord FetchAccountRecord() {
     // The account file's readers strip these blanks from the ends of a
     // section name: a name stored with them would be another account's, or
     // one that no link finds.
-    record.UserName = platform::ini::StripBlanks(cgi::GetSmallField("username"));
+    record.UserName = profile::StripBlanks(cgi::GetSmallField("username"));
     for (size_t k = 0; k < AccountKeys.size(); ++k) record.Values[k] = cgi::GetSmallField(AccountKeys[k].Name);
     return record;
 }
@@ -67,20 +67,20 @@ void RefuseUnsafeRecord(const AccountRecord& record) {
 }
 
 void WriteAccount(const AccountRecord& record, const std::string& encryptedPassword) {
-    platform::ProfileKeys keys;
+    profile::ProfileKeys keys;
     keys.reserve(AccountKeys.size());
     for (const size_t k : KeyWriteOrder) {
         if (k != PasswordKey) keys.emplace_back(AccountKeys[k].Name, record.Values[k]);
         else if (!encryptedPassword.empty()) keys.emplace_back(AccountKeys[k].Name, encryptedPassword);
     }
     if (!Extras.On) {
-        platform::WriteProfileKeys(AccountSection(record.UserName), keys, AccountFile());
+        profile::WriteProfileKeys(AccountSection(record.UserName), keys, AccountFile());
         return;
     }
     // With the extras, a post without their Action field (a script's) is still
     // backed up and recorded, as an add or an edit by what the file holds.
-    CommitAccountChange(record.UserName, [&](const platform::ini::Document* current) {
-        const platform::ini::Section* section = FindAccountSection(current, record.UserName);
+    CommitAccountChange(record.UserName, [&](const profile::Document* current) {
+        const profile::Section* section = FindAccountSection(current, record.UserName);
         return AccountChange{section == nullptr ? "add" : "edit",
                              section == nullptr ? record.UserName : std::string(AccountNameOf(section->name)),
                              KeysChangedBy(current, section, keys),

@@ -85,7 +85,7 @@ unsigned long NextBackupNumber(const std::vector<std::string>& names, std::strin
     return highest ? *highest + 1 : 0;
 }
 
-std::string MakeBackup(const platform::ProfileCommit& commit) {
+std::string MakeBackup(const profile::ProfileCommit& commit) {
     const std::string stamp = CompactIsoTime(platform::GetSystemTime());
     const unsigned long first = NextBackupNumber(platform::FolderNames(AccountDir), AccountFileName, stamp);
     for (unsigned long number = first;; ++number) {

@@ -2,7 +2,7 @@
 // being replaced is kept beside it as
 //   <account file>.<UTC yyyymmddThhmmssZ>.bak     (morvane.ini.20261213T102909Z.bak)
 // readable and writable by the program's own account alone once the file is
-// replaced (platform::ProfileCommit::keepReplacedAs). A second backup within
+// replaced (profile::ProfileCommit::keepReplacedAs). A second backup within
 // the same second gets "-1" before ".bak", a third "-2", and so on (one more
 // than the highest number of that second there is, so that a backup made
 // after older ones of its second were removed still comes last), and no
@@ -11,7 +11,7 @@
 // that of the newest backup, neither count nor go.
 #pragma once
 
-#include "platform/profile.h"
+#include "profile/profile.h"
 
 #include <cstddef>
 #include <string>
@@ -22,7 +22,7 @@ namespace admin {
 
 // Keeps the account file as `commit` is about to replace it as a backup;
 // answers the backup's file name. Raises a Failure when it cannot be made.
-std::string MakeBackup(const platform::ProfileCommit& commit);
+std::string MakeBackup(const profile::ProfileCommit& commit);
 
 // After the change that made the backup `made` (a file name): removes the
 // oldest backups beyond the newest `kept`, as far as it can (one that cannot be

@@ -9,7 +9,7 @@
 #include "cgi/form_fields.h"
 #include "cgi/html.h"
 #include "cgi/output.h"
-#include "platform/profile_document.h"
+#include "profile/document.h"
 
 namespace admin {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 // An update stores a name without the blanks at its ends; the form of a
 // hand-made account whose name has them would change another account.
 bool RefuseBlankEnds(std::string_view name) {
-    if (platform::ini::StripBlanks(name) == name) return false;
+    if (profile::StripBlanks(name) == name) return false;
     SendExtrasPageStart("Morvane WWW", "Morvane WWW");
     cgi::Send("<P>Sorry, an account whose name begins or ends with a blank cannot be changed here.</P>");
     SendExtrasPageEnd();

@@ -13,13 +13,12 @@
 #include "cgi/output.h"
 #include "platform/errors.h"
 #include "platform/password_hash.h"
-#include "platform/profile.h"
-#include "platform/profile_document.h"
+#include "profile/profile.h"
+#include "profile/document.h"
 
 namespace admin {
 namespace {
 
-namespace ini = platform::ini;
 
 enum class Kind { Add, Edit, Delete };
 
@@ -33,7 +32,7 @@ struct Submission {
 
 Submission FetchSubmission() {
     Submission s;
-    s.Record.UserName = ini::StripBlanks(FieldValue(UserNameField));
+    s.Record.UserName = profile::StripBlanks(FieldValue(UserNameField));
     for (size_t k = 0; k < AccountKeys.size(); ++k) {
         s.Record.Values[k] = FieldValue(AccountKeys[k].Name);
         s.Shown[k] = FieldValue(std::string(ShownPrefix) + std::string(AccountKeys[k].Name));
@@ -112,13 +111,13 @@ enum class Verdict { Proceed, Exists, Gone, Stale };
 
 struct Judgement {
     Verdict verdict = Verdict::Proceed;
-    const ini::Section* section = nullptr;        // the account's section in the file judged, when there is one
+    const profile::Section* section = nullptr;        // the account's section in the file judged, when there is one
     std::string account;                          // its name as the file spells it
-    std::optional<platform::ProfileSectionCopy> now; // Stale: the section as it is now
+    std::optional<profile::ProfileSectionCopy> now; // Stale: the section as it is now
 };
 
 // Whether the account file `current` allows the posted change.
-Judgement Judge(const ini::Document* current, const Submission& s, Kind kind) {
+Judgement Judge(const profile::Document* current, const Submission& s, Kind kind) {
     Judgement judgement;
     judgement.section = FindAccountSection(current, s.Record.UserName);
     if (judgement.section != nullptr) judgement.account = AccountNameOf(judgement.section->name);
@@ -130,10 +129,10 @@ Judgement Judge(const ini::Document* current, const Submission& s, Kind kind) {
         judgement.verdict = Verdict::Gone;
         return judgement;
     }
-    const std::string_view text = ini::SectionText(*current, *judgement.section);
+    const std::string_view text = profile::SectionText(*current, *judgement.section);
     if (AccountVersion(text) != s.Version) {
         judgement.verdict = Verdict::Stale;
-        judgement.now = platform::ProfileSectionCopy{std::string(judgement.section->name), std::string(text)};
+        judgement.now = profile::ProfileSectionCopy{std::string(judgement.section->name), std::string(text)};
     }
     return judgement;
 }
@@ -200,8 +199,8 @@ std::string KeyList(const std::vector<std::string>& keys) {
 
 // The keys an add writes: Enable always (so that the section is made), the
 // password when one was given, every other key that has a value.
-platform::ProfileKeys AddedKeys(const Submission& s, const std::string& encrypted) {
-    platform::ProfileKeys keys;
+profile::ProfileKeys AddedKeys(const Submission& s, const std::string& encrypted) {
+    profile::ProfileKeys keys;
     for (const size_t k : KeyWriteOrder) {
         const std::string& value = k == PasswordKey ? encrypted : s.Record.Values[k];
         if (k == EnableKey || !value.empty()) keys.emplace_back(AccountKeys[k].Name, value);
@@ -213,9 +212,9 @@ platform::ProfileKeys AddedKeys(const Submission& s, const std::string& encrypte
 // form showed (the stored value, or the key's default where that is empty),
 // and the password when a new one was given. The account is as the form
 // showed it (its version matched), so what the form showed is read from it.
-platform::ProfileKeys EditedKeys(const ini::Document& current, const ini::Section& section, const Submission& s,
+profile::ProfileKeys EditedKeys(const profile::Document& current, const profile::Section& section, const Submission& s,
                                  const std::string& encrypted) {
-    platform::ProfileKeys keys;
+    profile::ProfileKeys keys;
     for (const size_t k : KeyWriteOrder) {
         const AccountKey& key = AccountKeys[k];
         if (k == PasswordKey) {
@@ -232,10 +231,10 @@ platform::ProfileKeys EditedKeys(const ini::Document& current, const ini::Sectio
 // The first look, without the lock, for a change with a password: one that
 // would be refused is refused before the password program runs for nothing.
 Judgement Foresee(const Submission& s, Kind kind) {
-    const std::optional<platform::ProfileSectionCopy> copy =
-        platform::GetProfileSection(AccountSection(s.Record.UserName), AccountFile());
+    const std::optional<profile::ProfileSectionCopy> copy =
+        profile::GetProfileSection(AccountSection(s.Record.UserName), AccountFile());
     if (!copy) return Judge(nullptr, s, kind);
-    const ini::Document document(copy->text);
+    const profile::Document document(copy->text);
     Judgement judgement = Judge(&document, s, kind);
     judgement.section = nullptr; // it points into `document`
     return judgement;
@@ -255,10 +254,10 @@ void SaveAccount(Kind kind) {
         PasswordExchange exchange; // stale exchange files go first, and again when the block is left
         const std::string& password = s.Record.Values[PasswordKey];
         const std::string encrypted = password.empty() ? std::string() : exchange.Encrypt(password);
-        change = CommitAccountChange(s.Record.UserName, [&](const ini::Document* current) -> std::optional<AccountChange> {
+        change = CommitAccountChange(s.Record.UserName, [&](const profile::Document* current) -> std::optional<AccountChange> {
             judgement = Judge(current, s, kind);
             if (judgement.verdict != Verdict::Proceed) return std::nullopt;
-            const platform::ProfileKeys keys =
+            const profile::ProfileKeys keys =
                 kind == Kind::Add ? AddedKeys(s, encrypted) : EditedKeys(*current, *judgement.section, s, encrypted);
             if (keys.empty()) return std::nullopt;
             return AccountChange{kind == Kind::Add ? "add" : "edit",
@@ -280,7 +279,7 @@ void DeleteAccount() {
     RefuseForgedIdentity(s);
     Judgement judgement;
     const std::optional<AccountChange> change =
-        CommitAccountChange(s.Record.UserName, [&](const ini::Document* current) -> std::optional<AccountChange> {
+        CommitAccountChange(s.Record.UserName, [&](const profile::Document* current) -> std::optional<AccountChange> {
             judgement = Judge(current, s, Kind::Delete);
             if (judgement.verdict != Verdict::Proceed) return std::nullopt;
             // The audit log names the keys of the table the account held.

@@ -8,7 +8,7 @@
 #include "cgi/html.h"
 #include "cgi/output.h"
 #include "cgi/request.h"
-#include "platform/profile_document.h"
+#include "profile/document.h"
 
 namespace admin {
 namespace {
@@ -87,7 +87,7 @@ void SendEditForm() {
     SendFormStart();
     // An update stores a name without the blanks at its ends; the form of a
     // hand-made account whose name has them would save into another account.
-    if (platform::ini::StripBlanks(name) != name) {
+    if (profile::StripBlanks(name) != name) {
         cgi::Send("Sorry, an account whose name begins or ends with a blank cannot be edited here.<BR>");
     } else if (AccountExists(name)) {
         cgi::Send("<input type=\"hidden\" name=\"" + std::string(UserNameField) + "\" size=\"50\" value=\"" +

@@ -5,10 +5,10 @@
 // parsing the file into a document, from memory and from the file, beside
 // reading the file alone.
 #include "platform/errors.h"
-#include "platform/profile.h"
-#include "platform/profile_document.h"
-#include "platform/profile_scan.h"
-#include "platform/profile_testing.h"
+#include "profile/profile.h"
+#include "profile/document.h"
+#include "profile/scan.h"
+#include "profile/testing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,7 +117,7 @@ void BM_ParseOnly(benchmark::State& state) {
     std::ifstream in(AccountFile(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (auto _ : state) {
-        const platform::ini::Document document{std::string(bytes)};
+        const profile::Document document{std::string(bytes)};
         benchmark::DoNotOptimize(document.Sections().size());
     }
     SetBytes(state);
@@ -128,9 +128,9 @@ BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 void BM_EditFormReads(benchmark::State& state) {
     Root();
     for (auto _ : state) {
-        platform::profile_testing::ForgetCache();
+        profile::testing::ForgetCache();
         for (size_t key = 0; key < 25; ++key) {
-            std::string value = platform::GetPrivateProfileStringA("USER=user50000", kKeys[key], "", 128, kFile);
+            std::string value = profile::GetPrivateProfileStringA("USER=user50000", kKeys[key], "", 128, kFile);
             benchmark::DoNotOptimize(value);
         }
     }
@@ -143,10 +143,10 @@ void BM_UpdateBatch(benchmark::State& state) {
     Root();
     int round = 0;
     for (auto _ : state) {
-        platform::ProfileKeys keys;
+        profile::ProfileKeys keys;
         for (size_t key = 1; key < 26; ++key) keys.emplace_back(kKeys[key], "value" + std::to_string(round % 2));
         ++round;
-        platform::WriteProfileKeys("USER=user50000", keys, kFile);
+        profile::WriteProfileKeys("USER=user50000", keys, kFile);
     }
     SetBytes(state);
 }
@@ -155,7 +155,7 @@ BENCHMARK(BM_UpdateBatch)->Unit(benchmark::kMillisecond);
 // ---- The streaming scan ----------------------------------------------------
 
 // An open file read in blocks.
-class FileSource final : public platform::ini::ByteSource {
+class FileSource final : public profile::ByteSource {
 public:
     explicit FileSource(int fd) : fd_(fd) {}
     size_t Read(char* buffer, size_t capacity) override {
@@ -184,8 +184,8 @@ void BM_ScanFromMemory(benchmark::State& state) {
     const std::vector<std::string_view> keys = AccountKeys();
     const std::string section = "USER=user" + std::to_string(state.range(0));
     for (auto _ : state) {
-        platform::ini::TextSource source(bytes, platform::ini::kScanBlockSize);
-        const platform::ini::SectionScan scan = platform::ini::ScanSection(source, {section, keys});
+        profile::TextSource source(bytes, profile::kScanBlockSize);
+        const profile::SectionScan scan = profile::ScanSection(source, {section, keys});
         if (!scan.found || !scan.keys[0].found) std::abort();
         benchmark::DoNotOptimize(scan.keys[0].value);
     }
@@ -199,13 +199,13 @@ void BM_ScanFromFile(benchmark::State& state) {
     Root();
     const std::vector<std::string_view> keys = AccountKeys();
     const std::string section = "USER=user" + std::to_string(state.range(0));
-    platform::ini::ScanRequest request{section, keys};
+    profile::ScanRequest request{section, keys};
     request.valueLimit = 128;
     request.blockSize = static_cast<size_t>(state.range(1));
     for (auto _ : state) {
         const int fd = ::open(AccountFile().c_str(), O_RDONLY | O_CLOEXEC);
         FileSource source(fd);
-        const platform::ini::SectionScan scan = platform::ini::ScanSection(source, request);
+        const profile::SectionScan scan = profile::ScanSection(source, request);
         ::close(fd);
         if (!scan.found || !scan.keys[0].found) std::abort();
         benchmark::DoNotOptimize(scan.keys[0].value);
@@ -237,8 +237,8 @@ void BM_ScanMissingSection(benchmark::State& state) {
     const std::string bytes = FileBytes();
     const std::vector<std::string_view> keys = AccountKeys();
     for (auto _ : state) {
-        platform::ini::TextSource source(bytes, platform::ini::kScanBlockSize);
-        const platform::ini::SectionScan scan = platform::ini::ScanSection(source, {"USER=nobody", keys});
+        profile::TextSource source(bytes, profile::kScanBlockSize);
+        const profile::SectionScan scan = profile::ScanSection(source, {"USER=nobody", keys});
         if (scan.found) std::abort();
         benchmark::DoNotOptimize(scan.size);
     }

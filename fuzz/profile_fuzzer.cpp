@@ -9,7 +9,7 @@
 // write had to add.
 #include "fuzz/fuzz_support.h"
 #include "platform/errors.h"
-#include "platform/profile.h"
+#include "profile/profile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -242,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int operations = input.ConsumeIntegralInRange(1, 6);
     for (int n = 0; n < operations && input.remaining_bytes() > 0; ++n) {
         const std::string section = PickName(input, kSections, "]", false);
-        platform::ProfileKeys keys;
+        profile::ProfileKeys keys;
         std::set<std::string> folded;
         const int count = input.ConsumeBool() ? 1 : input.ConsumeIntegralInRange(1, 5);
         for (int k = 0; k < count; ++k) {
@@ -255,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // A file saved as UTF-16LE is never written to: refused, left as it was.
             bool refused = false;
             try {
-                platform::WriteProfileKeys(section, keys, kFile);
+                profile::WriteProfileKeys(section, keys, kFile);
             } catch (const platform::Failure& failure) {
                 refused = failure.number == platform::ERR_PATH_FILE_ACCESS;
             }
@@ -264,11 +264,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         if (keys.size() == 1 && input.ConsumeBool()) {
-            Check(platform::WritePrivateProfileStringA(section, keys[0].first, keys[0].second, kFile),
+            Check(profile::WritePrivateProfileStringA(section, keys[0].first, keys[0].second, kFile),
                   "a valid write succeeds");
         } else {
             try {
-                platform::WriteProfileKeys(section, keys, kFile);
+                profile::WriteProfileKeys(section, keys, kFile);
             } catch (const platform::Failure& failure) {
                 Check(false, "a valid group of writes succeeds: " + failure.description);
             }
@@ -283,7 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every key written reads back as last written, whatever was written after it.
     for (const auto& [section, keys] : written) {
         for (const auto& [key, value] : keys) {
-            const std::string read = platform::GetPrivateProfileStringA(section, key, "\x01missing", 65536, kFile);
+            const std::string read = profile::GetPrivateProfileStringA(section, key, "\x01missing", 65536, kFile);
             Check(read == value, "key " + section + "/" + key + " reads back '" + read + "', written '" + value + "'");
         }
     }

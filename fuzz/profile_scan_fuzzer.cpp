@@ -1,17 +1,20 @@
-// The streaming profile scan against the document, on any bytes: for a
-// section and keys taken from the file's own lines (or made up), with the
-// bytes handed over in blocks of any size, the scan finds what the document
-// finds, at the same offsets, and places a new key where the document's
-// write plan does; and the names read in blocks are the document's sections
+// The header walk against the grammar read line by line, on any bytes: in
+// memory and with the bytes handed over in blocks of any size, the walk finds
+// the header lines a plain line-by-line reading finds, at the same offsets,
+// and the names read in blocks are those headers' names; a section read
+// alone answers its keys as the whole file's document does
 // (tests/support/profile_scan_agreement.h).
 #include "fuzz/fuzz_support.h"
-#include "platform/profile_document.h"
+#include "profile/document.h"
+#include "profile/section_read.h"
 #include "tests/support/profile_scan_agreement.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +40,15 @@ std::string Pick(FuzzedDataProvider& input, const std::vector<std::string>& name
     return names[input.ConsumeIntegralInRange<size_t>(0, names.size() - 1)];
 }
 
+// A key's reading in a document, as text.
+std::string Described(const profile::Document& document, std::string_view section, std::string_view key) {
+    const profile::Section* found = document.FindSection(section);
+    if (found == nullptr) return "no section";
+    const std::optional<profile::KeyLine> line = document.FindKey(*found, key);
+    if (!line) return "no key";
+    return line->hasEquals ? "value " + std::string(line->value) : "no =";
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,17 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t step = input.ConsumeIntegralInRange<size_t>(1, 65);
     if (step == 65) step = std::numeric_limits<size_t>::max();
 
-    std::vector<std::string> sections;
-    const platform::ini::Document document{std::string(bytes)};
-    for (const platform::ini::Section& section : document.Sections()) sections.emplace_back(section.name);
-    const std::string section = Pick(input, sections);
-    const std::vector<std::string> lines = NamesOfLines(bytes);
-    std::vector<std::string> keys;
-    for (int count = input.ConsumeIntegralInRange(1, 4); count > 0; --count) keys.push_back(Pick(input, lines));
-
-    const std::string disagreement = testing_support::ScanDisagreement(bytes, section, keys, step);
-    fuzzing::Check(disagreement.empty(), "the scan and the document disagree: " + disagreement);
+    const std::string headers = testing_support::HeaderDisagreement(bytes, step);
+    fuzzing::Check(headers.empty(), "the header walk and the lines disagree: " + headers);
     const std::string names = testing_support::NamesDisagreement(bytes, step);
-    fuzzing::Check(names.empty(), "the section names read in blocks and the document disagree: " + names);
+    fuzzing::Check(names.empty(), "the section names read in blocks and the lines disagree: " + names);
+
+    // A section read alone answers a key as the whole file's document does.
+    std::vector<std::string> sections;
+    const profile::Document document{std::string(bytes)};
+    for (const profile::Section& section : document.Sections()) sections.emplace_back(section.name);
+    const std::string section(profile::StripBlanks(Pick(input, sections)));
+    const std::string key(profile::StripBlanks(Pick(input, NamesOfLines(bytes))));
+    profile::MemoryBytes file(bytes);
+    const std::unique_ptr<profile::Document> alone = profile::ReadSectionAlone(file, bytes.size(), section);
+    fuzzing::Check(Described(*alone, section, key) == Described(document, section, key),
+                   "a section read alone answers otherwise than the whole file: " + Described(*alone, section, key) +
+                       ", whole file " + Described(document, section, key));
     return 0;
 }

@@ -7,7 +7,7 @@
 #include "admin/backups.h"
 #include "admin/extras_settings.h"
 #include "platform/ascii.h"
-#include "platform/profile_testing.h"
+#include "profile/testing.h"
 #include "tests/support/scoped_drives.h"
 
 #include <gtest/gtest.h>
@@ -225,7 +225,7 @@ TEST(AccountMenu, APageHoldsItsFiveHundredNamesInOrderWhateverTheOrderBefore) {
     }
     std::vector<std::string> shuffled = sorted;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(1));
-    platform::ini::SectionNames names;
+    profile::SectionNames names;
     for (const std::string& name : shuffled) names.Add(name);
     const struct {
         size_t page, first, count;
@@ -266,7 +266,7 @@ TEST(ExtrasSettings, TheSwitchAndTheNumberOfBackupsComeFromTheConfiguration) {
     };
     for (const auto& c : cases) {
         drives.Write("c/morvanewww/morvaneWWW.ini", "[Morvane]\r\nLocation=D:\\ftp\r\n" + c.lines);
-        platform::profile_testing::ForgetCache();
+        profile::testing::ForgetCache();
         admin::LoadExtrasSettings();
         EXPECT_EQ(admin::Extras.On, c.on) << c.lines;
         EXPECT_EQ(admin::Extras.BackupsKept, c.backups) << c.lines;

@@ -1,16 +1,16 @@
-// Holds the streaming profile scan to the document: the unit test over the
-// table of profile cases and the fuzz target over any bytes ask the same
-// questions here.
+// Holds the header walk (profile/header_lines.h) to the grammar read the
+// plain way, line by line: the unit test over the table of profile cases and
+// the fuzz target over any bytes ask the same questions here.
 #pragma once
 
-#include "platform/profile_document.h"
-#include "platform/profile_headers.h"
-#include "platform/profile_scan.h"
+#include "profile/bytes.h"
+#include "profile/grammar.h"
+#include "profile/header_lines.h"
+#include "profile/section_names.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -18,126 +18,97 @@
 
 namespace testing_support {
 
-// A key that no case file holds.
-inline constexpr std::string_view kAbsentKey = "absent-key";
-
-// What the document's write plan does with kAbsentKey in `section`: where the
-// text goes and what it is.
-struct Insertion {
-    uint64_t at = 0;
-    std::string text;
-    bool operator==(const Insertion&) const = default;
+struct FoundHeader {
+    uint64_t begin = 0;
+    uint64_t next = 0;
+    std::string name;
+    bool operator==(const FoundHeader&) const = default;
 };
 
-inline Insertion PlannedInsertion(const platform::ini::Document& document, std::string_view section) {
-    const platform::ini::KeyWrite write{kAbsentKey, "1"};
-    const platform::ini::Splice splice =
-        platform::ini::PlanWrite(document, section, std::span<const platform::ini::KeyWrite>(&write, 1));
-    Insertion insertion;
-    for (const platform::ini::Splice::Piece& piece : splice.pieces) {
-        if (piece.fromText) {
-            insertion.text = splice.text.substr(piece.offset, piece.length);
-            break;
-        }
-        insertion.at += piece.length;
+// Every header line of `bytes`, reading it line by line with the grammar.
+inline std::vector<FoundHeader> HeadersLineByLine(std::string_view bytes) {
+    std::vector<FoundHeader> headers;
+    for (size_t pos = profile::ContentStart(bytes); pos < bytes.size();) {
+        const size_t end = profile::LineEnd(bytes.data(), pos, bytes.size());
+        const size_t next = profile::AfterLineBreak(bytes.data(), end, bytes.size());
+        if (const std::optional<std::string_view> name = profile::HeaderName(bytes.substr(pos, end - pos)))
+            headers.push_back({pos, next, std::string(*name)});
+        pos = next;
     }
-    return insertion;
+    return headers;
 }
 
-// The same from what the scan reports.
-inline Insertion ScannedInsertion(const platform::ini::SectionScan& scan, std::string_view section) {
-    const std::string eol(scan.lineEnding);
-    const std::string line = std::string(kAbsentKey) + "=1" + eol;
-    if (!scan.found) return {scan.size, (scan.endNeedsBreak ? eol : "") + "[" + std::string(section) + "]" + eol + line};
-    // In a file of lone CRs, a CR that would run into an LF after it ends in CR LF instead.
-    const std::string extra = eol == "\r" && scan.lineFeedAtInsert ? "\n" : "";
-    return {scan.insertAt, (scan.insertNeedsBreak ? eol : "") + line + extra};
+// The file's first line break read the plain way; CR LF when it has none.
+inline std::string_view FirstLineBreak(std::string_view bytes) {
+    const size_t at = bytes.find_first_of("\r\n", profile::ContentStart(bytes));
+    if (at == std::string_view::npos) return "\r\n";
+    if (bytes[at] == '\n') return "\n";
+    return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? "\r\n" : "\r";
 }
 
-// Scans `bytes` for `section` and `keys` (both stripped here, as the profile
-// functions strip them), the source handing over `step` bytes at a time,
-// and answers the first finding that differs from the document's; "" when
-// all agree.
-inline std::string ScanDisagreement(const std::string& bytes, std::string_view section,
-                                    const std::vector<std::string>& keys, size_t step) {
-    using namespace platform::ini;
+// Walks the headers of `bytes`, in memory and handed over `step` bytes at a
+// time, and answers the first way either walk differs from the line-by-line
+// reading; "" when all agree.
+inline std::string HeaderDisagreement(const std::string& bytes, size_t step) {
+    const std::vector<FoundHeader> expected = HeadersLineByLine(bytes);
     std::ostringstream out;
-    auto differ = [&](const char* what, const auto& scanned, const auto& documented) {
-        out << what << ": scan " << scanned << ", document " << documented;
-        return out.str();
-    };
-    section = StripBlanks(section);
-    std::vector<std::string_view> names;
-    for (const std::string& key : keys) names.push_back(StripBlanks(key));
-    TextSource source(bytes, step);
-    ScanRequest request{section, names};
-    request.blockSize = std::min(step, kScanBlockSize);
-    const SectionScan scan = ScanSection(source, request);
-    const Document document{std::string(bytes)};
-
-    if (scan.lineEnding != document.LineEnding()) return differ("line ending", scan.lineEnding.size(), document.LineEnding().size());
-    if (scan.contentStart != document.Sections().front().headerBegin)
-        return differ("content start", scan.contentStart, document.Sections().front().headerBegin);
-    const Section* found = document.FindSection(section);
-    if (scan.found != (found != nullptr)) return differ("section found", scan.found, found != nullptr);
-    if (found == nullptr) {
-        if (!scan.reachedEnd || scan.size != bytes.size()) return differ("size of a file without the section", scan.size, bytes.size());
-    } else {
-        if (scan.headerBegin != found->headerBegin) return differ("header begin", scan.headerBegin, found->headerBegin);
-        if (scan.bodyBegin != found->bodyBegin) return differ("body begin", scan.bodyBegin, found->bodyBegin);
-        if (scan.bodyEnd != found->bodyEnd) return differ("body end", scan.bodyEnd, found->bodyEnd);
-        const bool lineFeed = scan.insertAt < bytes.size() && bytes[scan.insertAt] == '\n';
-        if (scan.lineFeedAtInsert != lineFeed) return differ("LF at the insertion", scan.lineFeedAtInsert, lineFeed);
-        if (scan.reachedEnd && scan.size != bytes.size()) return differ("size", scan.size, bytes.size());
-    }
-    const Insertion scanned = ScannedInsertion(scan, section);
-    const Insertion planned = PlannedInsertion(document, section);
-    if (scanned.at != planned.at) return differ("insertion offset", scanned.at, planned.at);
-    if (scanned.text != planned.text) return differ("inserted text size", scanned.text.size(), planned.text.size());
-
-    if (scan.keys.size() != names.size()) return differ("keys", scan.keys.size(), names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        out << "key \"" << names[i] << "\": ";
-        const std::optional<KeyLine> line = found ? document.FindKey(*found, names[i]) : std::nullopt;
-        const KeyScan& key = scan.keys[i];
-        if (key.found != line.has_value()) return differ("found", key.found, line.has_value());
-        if (!line) {
-            out.str("");
-            continue;
+    for (const bool inBlocks : {false, true}) {
+        profile::TextSource source(bytes, step);
+        std::optional<profile::HeaderLines> walk;
+        if (inBlocks) walk.emplace(source, std::min(step, profile::kBlockSize));
+        else walk.emplace(std::string_view(bytes));
+        const char* how = inBlocks ? "in blocks" : "in memory";
+        if (walk->ContentStart() != profile::ContentStart(bytes)) {
+            out << how << ": content start " << walk->ContentStart();
+            return out.str();
         }
-        if (key.hasEquals != line->hasEquals) return differ("has =", key.hasEquals, line->hasEquals);
-        if (key.keyEnd != line->keyEnd) return differ("key end", key.keyEnd, line->keyEnd);
-        if (key.valueBegin != line->valueBegin) return differ("value begin", key.valueBegin, line->valueBegin);
-        if (key.valueEnd != line->valueEnd) return differ("value end", key.valueEnd, line->valueEnd);
-        if (key.value != line->value) return differ("value", key.value, line->value);
-        if (ReadAnswer(key, SIZE_MAX) != Unquote(line->value))
-            return differ("read answer", ReadAnswer(key, SIZE_MAX), Unquote(line->value));
-        out.str("");
+        std::vector<FoundHeader> found;
+        while (const std::optional<profile::HeaderLine> header = walk->Next())
+            found.push_back({header->begin, header->next, std::string(header->name)});
+        for (size_t n = 0; n < std::max(found.size(), expected.size()); ++n) {
+            if (n < found.size() && n < expected.size() && found[n] == expected[n]) continue;
+            out << how << ": header " << n << ": walk ";
+            if (n < found.size()) out << found[n].begin << "-" << found[n].next << " \"" << found[n].name << "\"";
+            out << ", line by line ";
+            if (n < expected.size()) out << expected[n].begin << "-" << expected[n].next << " \"" << expected[n].name << "\"";
+            return out.str();
+        }
+        if (walk->Passed() != bytes.size()) {
+            out << how << ": passed " << walk->Passed() << " of " << bytes.size();
+            return out.str();
+        }
+        if (walk->LineEnding() != FirstLineBreak(bytes)) {
+            out << how << ": line ending of " << walk->LineEnding().size() << " bytes";
+            return out.str();
+        }
     }
     return "";
 }
 
 // Reads the section names of `bytes` in blocks of `step` bytes and answers the
-// first way they differ from the document's sections (each name at its first
-// section, the part above the first header left out); "" when they agree.
+// first way they differ from the headers read line by line (each name at its
+// first header, the part above the first header left out); "" when they agree.
 inline std::string NamesDisagreement(const std::string& bytes, size_t step) {
-    using namespace platform::ini;
-    TextSource source(bytes, step);
-    const SectionNames names = ScanSectionNames(source, bytes.size(), std::min(step, kScanBlockSize));
-    const Document document{std::string(bytes)};
-    std::vector<std::string_view> expected;
-    for (size_t n = 1; n < document.Sections().size(); ++n) {
-        const Section& section = document.Sections()[n];
-        if (document.FindSection(section.name) == &section) expected.push_back(section.name);
+    profile::TextSource source(bytes, step);
+    const profile::SectionNames names = profile::ScanSectionNames(source, bytes.size());
+    std::vector<std::string> expected;
+    for (const FoundHeader& header : HeadersLineByLine(bytes)) {
+        const bool seen = std::any_of(expected.begin(), expected.end(), [&](const std::string& name) {
+            return name.size() == header.name.size() &&
+                   std::equal(name.begin(), name.end(), header.name.begin(), [](char a, char b) {
+                       return (a >= 'A' && a <= 'Z' ? a + 32 : a) == (b >= 'A' && b <= 'Z' ? b + 32 : b);
+                   });
+        });
+        if (!header.name.empty() && !seen) expected.push_back(header.name);
     }
     std::ostringstream out;
     if (names.Size() != expected.size()) {
-        out << "names: scan " << names.Size() << ", document " << expected.size();
+        out << "names: read in blocks " << names.Size() << ", line by line " << expected.size();
         return out.str();
     }
     for (size_t n = 0; n < expected.size(); ++n)
         if (names[n] != expected[n]) {
-            out << "name " << n << ": scan \"" << names[n] << "\", document \"" << expected[n] << "\"";
+            out << "name " << n << ": read in blocks \"" << names[n] << "\", line by line \"" << expected[n] << "\"";
             return out.str();
         }
     return "";

@@ -4,7 +4,7 @@
 // bytes, so that what a line means is decided in one place.
 #pragma once
 
-#include "platform/profile.h"
+#include "profile/profile.h"
 
 #include <string>
 #include <vector>
@@ -91,7 +91,7 @@ struct WriteCase {
     const char* what;
     std::string before; // "<none>": no file
     std::string section;
-    platform::ProfileKeys keys;
+    profile::ProfileKeys keys;
     std::string after;
 };
 

@@ -2,10 +2,10 @@
 // remove and keep byte for byte, what they refuse, and that a change whose
 // last step before the replacement fails leaves the file as it was.
 #include "platform/errors.h"
-#include "platform/profile.h"
-#include "platform/profile_document.h"
-#include "platform/linux/profile_store_testing.h"
-#include "platform/profile_testing.h"
+#include "profile/profile.h"
+#include "profile/document.h"
+#include "platform/linux/file_versions_testing.h"
+#include "profile/testing.h"
 #include "profile_fixture.h"
 
 #include <sys/stat.h>
@@ -56,19 +56,19 @@ TEST_F(ProfileChange, DeletionRemovesTheHeaderAndEveryLineUpToTheNextHeader) {
     for (const auto& c : cases) {
         const std::string name = std::string("case") + std::to_string(++number) + ".ini";
         Put(Disk(name), c.before);
-        EXPECT_TRUE(platform::DeleteProfileSection(c.section, "c:\\ftp\\" + name)) << c.what;
+        EXPECT_TRUE(profile::DeleteProfileSection(c.section, "c:\\ftp\\" + name)) << c.what;
         EXPECT_EQ(Get(Disk(name)), c.after) << c.what;
     }
 }
 
 TEST_F(ProfileChange, TheSectionOfTheSameNameAfterTheDeletedOneIsTheOneReadAndDeletedNext) {
     Put(Disk(), "[USER=bob]\r\nGroup=1\r\n[USER=x]\r\n[user=BOB]\r\nGroup=2\r\n");
-    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=bob", "Group", "", 128, kFile), "1");
-    EXPECT_TRUE(platform::DeleteProfileSection("USER=bob", kFile));
-    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=bob", "Group", "", 128, kFile), "2");
-    EXPECT_TRUE(platform::DeleteProfileSection("USER=bob", kFile));
+    EXPECT_EQ(profile::GetPrivateProfileStringA("USER=bob", "Group", "", 128, kFile), "1");
+    EXPECT_TRUE(profile::DeleteProfileSection("USER=bob", kFile));
+    EXPECT_EQ(profile::GetPrivateProfileStringA("USER=bob", "Group", "", 128, kFile), "2");
+    EXPECT_TRUE(profile::DeleteProfileSection("USER=bob", kFile));
     EXPECT_EQ(Get(Disk()), "[USER=x]\r\n");
-    EXPECT_FALSE(platform::DeleteProfileSection("USER=bob", kFile));
+    EXPECT_FALSE(profile::DeleteProfileSection("USER=bob", kFile));
 }
 
 TEST_F(ProfileChange, NothingToDeleteLeavesTheFileUntouchedAndMakesNone) {
@@ -76,10 +76,10 @@ TEST_F(ProfileChange, NothingToDeleteLeavesTheFileUntouchedAndMakesNone) {
     Put(Disk(), before);
     const ino_t inode = Inode();
     for (const std::string section : {"t", "", "  ", "s2", "S2"})
-        EXPECT_FALSE(platform::DeleteProfileSection(section, kFile)) << "[" << section << "]";
+        EXPECT_FALSE(profile::DeleteProfileSection(section, kFile)) << "[" << section << "]";
     EXPECT_EQ(Get(Disk()), before);
     EXPECT_EQ(Inode(), inode) << "not even rewritten";
-    EXPECT_FALSE(platform::DeleteProfileSection("s", "c:\\ftp\\missing.ini"));
+    EXPECT_FALSE(profile::DeleteProfileSection("s", "c:\\ftp\\missing.ini"));
     EXPECT_FALSE(std::filesystem::exists(Disk("missing.ini")));
 }
 
@@ -87,7 +87,7 @@ TEST_F(ProfileChange, ANameThatCouldNotBeAHeaderIsRefused) {
     const std::string before = "[s]\r\nk=1\r\n";
     Put(Disk(), before);
     for (const std::string& section : {"s]"s, "s\r\n[t"s, "s\0"s, "a]b"s})
-        EXPECT_EQ(FailureOf([&] { platform::DeleteProfileSection(section, kFile); }).number, platform::ERR_INVALID_ARGUMENT)
+        EXPECT_EQ(FailureOf([&] { profile::DeleteProfileSection(section, kFile); }).number, platform::ERR_INVALID_ARGUMENT)
             << section;
     EXPECT_EQ(Get(Disk()), before);
 }
@@ -95,18 +95,18 @@ TEST_F(ProfileChange, ANameThatCouldNotBeAHeaderIsRefused) {
 TEST_F(ProfileChange, AChangeIsPlannedFromTheFileAsItIsUnderTheLock) {
     Put(Disk(), "[s]\r\nk=1\r\n");
     // A read caches the file; a change must not plan from that copy.
-    EXPECT_EQ(platform::GetPrivateProfileStringA("s", "k", "", 128, kFile), "1");
+    EXPECT_EQ(profile::GetPrivateProfileStringA("s", "k", "", 128, kFile), "1");
     Put(Disk(), "[s]\r\nk=2\r\n");
     std::string seen;
     int hooks = 0;
-    const bool written = platform::EditProfile(
+    const bool written = profile::EditProfile(
         kFile, "s",
-        [&](const platform::ini::Document* current) -> std::optional<platform::ProfileEdit> {
-            const platform::ini::Section* section = current->FindSection("s");
-            seen = std::string(platform::ini::SectionText(*current, *section));
-            return platform::ProfileEdit{"s", {{"k", "3"}}, false};
+        [&](const profile::Document* current) -> std::optional<profile::ProfileEdit> {
+            const profile::Section* section = current->FindSection("s");
+            seen = std::string(profile::SectionText(*current, *section));
+            return profile::ProfileEdit{"s", {{"k", "3"}}, false};
         },
-        [&](const platform::ProfileCommit& commit) {
+        [&](const profile::ProfileCommit& commit) {
             ++hooks;
             EXPECT_EQ(commit.current->Bytes(), "[s]\r\nk=2\r\n");
             EXPECT_EQ(Get(Disk()), "[s]\r\nk=2\r\n") << "the file is still the old one";
@@ -121,23 +121,23 @@ TEST_F(ProfileChange, NoChangeOrAChangeThatChangesNothingCallsNoHookAndWritesNot
     Put(Disk(), "[s]\r\nk=1\r\n");
     const ino_t inode = Inode();
     int hooks = 0;
-    const auto hook = [&](const platform::ProfileCommit&) { ++hooks; };
-    EXPECT_FALSE(platform::EditProfile(kFile, "s", [](const platform::ini::Document*) { return std::nullopt; }, hook));
-    EXPECT_FALSE(platform::EditProfile(
-        kFile, "s", [](const platform::ini::Document*) { return platform::ProfileEdit{"s", {{"k", "1"}}, false}; }, hook));
-    EXPECT_FALSE(platform::EditProfile(
-        kFile, "t", [](const platform::ini::Document*) { return platform::ProfileEdit{"t", {}, true}; }, hook));
+    const auto hook = [&](const profile::ProfileCommit&) { ++hooks; };
+    EXPECT_FALSE(profile::EditProfile(kFile, "s", [](const profile::Document*) { return std::nullopt; }, hook));
+    EXPECT_FALSE(profile::EditProfile(
+        kFile, "s", [](const profile::Document*) { return profile::ProfileEdit{"s", {{"k", "1"}}, false}; }, hook));
+    EXPECT_FALSE(profile::EditProfile(
+        kFile, "t", [](const profile::Document*) { return profile::ProfileEdit{"t", {}, true}; }, hook));
     EXPECT_EQ(hooks, 0);
     EXPECT_EQ(Inode(), inode);
     // A missing file is planned from as none, and made.
     bool sawNone = false;
-    EXPECT_TRUE(platform::EditProfile(
+    EXPECT_TRUE(profile::EditProfile(
         "c:\\ftp\\new.ini", "s",
-        [&](const platform::ini::Document* current) {
+        [&](const profile::Document* current) {
             sawNone = current == nullptr;
-            return platform::ProfileEdit{"s", {{"k", "v"}}, false};
+            return profile::ProfileEdit{"s", {{"k", "v"}}, false};
         },
-        [&](const platform::ProfileCommit& commit) {
+        [&](const profile::ProfileCommit& commit) {
             EXPECT_EQ(commit.current, nullptr);
             EXPECT_FALSE(commit.keepReplacedAs) << "no old version to keep";
         }));
@@ -148,10 +148,10 @@ TEST_F(ProfileChange, NoChangeOrAChangeThatChangesNothingCallsNoHookAndWritesNot
 TEST_F(ProfileChange, AFailureBeforeTheReplacementLeavesTheFileAsItWasAndNoTemporaryFile) {
     const std::string before = "[s]\r\nk=1\r\n[t]\r\n";
     Put(Disk(), before);
-    const auto deleteT = [](const platform::ini::Document*) { return platform::ProfileEdit{"t", {}, true}; };
+    const auto deleteT = [](const profile::Document*) { return profile::ProfileEdit{"t", {}, true}; };
     // The caller's own last step fails (a log that cannot be written, say).
     EXPECT_EQ(FailureOf([&] {
-                  platform::EditProfile(kFile, "t", deleteT, [](const platform::ProfileCommit&) {
+                  profile::EditProfile(kFile, "t", deleteT, [](const profile::ProfileCommit&) {
                       throw platform::Failure(platform::ERR_DISK_FULL, "no room for the record");
                   });
               }).description,
@@ -160,20 +160,20 @@ TEST_F(ProfileChange, AFailureBeforeTheReplacementLeavesTheFileAsItWasAndNoTempo
     EXPECT_EQ(FolderListing(), "morvane.ini\nmorvane.ini.lock\n");
     // The planner refuses.
     EXPECT_EQ(FailureOf([&] {
-                  platform::EditProfile(kFile, "s", [](const platform::ini::Document*) -> std::optional<platform::ProfileEdit> {
+                  profile::EditProfile(kFile, "s", [](const profile::Document*) -> std::optional<profile::ProfileEdit> {
                       throw platform::Failure(platform::ERR_PERMISSION_DENIED);
                   });
               }).number,
               platform::ERR_PERMISSION_DENIED);
     // The file system fails at each step of a deletion.
-    using platform::profile_testing::WriteStep;
+    using platform::file_versions_testing::WriteStep;
     for (const WriteStep step : {WriteStep::CreateTemporary, WriteStep::Write, WriteStep::Sync, WriteStep::Rename}) {
-        platform::profile_testing::FailNextWriteAt(step, ENOSPC);
-        EXPECT_EQ(FailureOf([&] { platform::DeleteProfileSection("t", kFile); }).number, platform::ERR_DISK_FULL);
+        platform::file_versions_testing::FailNextWriteAt(step, ENOSPC);
+        EXPECT_EQ(FailureOf([&] { profile::DeleteProfileSection("t", kFile); }).number, platform::ERR_DISK_FULL);
         EXPECT_EQ(Get(Disk()), before);
         EXPECT_EQ(FolderListing(), "morvane.ini\nmorvane.ini.lock\n");
     }
-    EXPECT_TRUE(platform::DeleteProfileSection("t", kFile));
+    EXPECT_TRUE(profile::DeleteProfileSection("t", kFile));
     EXPECT_EQ(Get(Disk()), "[s]\r\nk=1\r\n");
 }
 
@@ -181,7 +181,7 @@ TEST_F(ProfileChange, AFailureBeforeTheReplacementLeavesTheFileAsItWasAndNoTempo
 // hook (a backup): the very file replaced, private to the program's account
 // once the replacement is made, and gone again when the replacement is not.
 TEST_F(ProfileChange, AVersionKeptByTheHookIsTheFileReplacedPrivateOnceReplacedAndGoneWhenNot) {
-    using platform::profile_testing::WriteStep;
+    using platform::file_versions_testing::WriteStep;
     // Small files are planned whole, large ones from their section alone: both keep alike.
     for (const size_t padding : {size_t{0}, size_t{2} << 20}) {
         SCOPED_TRACE(padding);
@@ -190,8 +190,8 @@ TEST_F(ProfileChange, AVersionKeptByTheHookIsTheFileReplacedPrivateOnceReplacedA
         Put(Disk(), before);
         ::chmod(Disk().c_str(), 0644);
         const ino_t replaced = Inode();
-        const auto change = [](const platform::ini::Document*) { return platform::ProfileEdit{"s", {{"k", "2"}}, false}; };
-        const auto keep = [](const platform::ProfileCommit& commit) {
+        const auto change = [](const profile::Document*) { return profile::ProfileEdit{"s", {{"k", "2"}}, false}; };
+        const auto keep = [](const profile::ProfileCommit& commit) {
             ASSERT_TRUE(commit.keepReplacedAs);
             EXPECT_TRUE(commit.keepReplacedAs("kept.bak"));
             EXPECT_FALSE(commit.keepReplacedAs("kept.bak")) << "a name taken is never replaced";
@@ -199,10 +199,10 @@ TEST_F(ProfileChange, AVersionKeptByTheHookIsTheFileReplacedPrivateOnceReplacedA
 
         // The replacement fails after the hook kept the version, or the hook
         // itself fails after keeping it: nothing of it stays.
-        platform::profile_testing::FailNextWriteAt(WriteStep::Rename, EPERM);
-        EXPECT_EQ(FailureOf([&] { platform::EditProfile(kFile, "s", change, keep); }).number, platform::ERR_PERMISSION_DENIED);
+        platform::file_versions_testing::FailNextWriteAt(WriteStep::Rename, EPERM);
+        EXPECT_EQ(FailureOf([&] { profile::EditProfile(kFile, "s", change, keep); }).number, platform::ERR_PERMISSION_DENIED);
         EXPECT_EQ(FailureOf([&] {
-                      platform::EditProfile(kFile, "s", change, [&](const platform::ProfileCommit& commit) {
+                      profile::EditProfile(kFile, "s", change, [&](const profile::ProfileCommit& commit) {
                           keep(commit);
                           throw platform::Failure(platform::ERR_DISK_FULL);
                       });
@@ -211,7 +211,7 @@ TEST_F(ProfileChange, AVersionKeptByTheHookIsTheFileReplacedPrivateOnceReplacedA
         EXPECT_EQ(Get(Disk()), before);
         EXPECT_EQ(FolderListing(), "morvane.ini\nmorvane.ini.lock\n");
 
-        EXPECT_TRUE(platform::EditProfile(kFile, "s", change, keep));
+        EXPECT_TRUE(profile::EditProfile(kFile, "s", change, keep));
         EXPECT_EQ(Get(Disk("kept.bak")), before);
         struct stat kept {};
         struct stat now {};
@@ -227,8 +227,8 @@ TEST_F(ProfileChange, AVersionKeptByTheHookIsTheFileReplacedPrivateOnceReplacedA
         if (::geteuid() == 0) {
             ASSERT_EQ(::chown(Disk().c_str(), 65534, 65534), 0);
             const ino_t theirs = Inode();
-            EXPECT_TRUE(platform::EditProfile(
-                kFile, "s", [](const platform::ini::Document*) { return platform::ProfileEdit{"s", {{"k", "3"}}, false}; },
+            EXPECT_TRUE(profile::EditProfile(
+                kFile, "s", [](const profile::Document*) { return profile::ProfileEdit{"s", {{"k", "3"}}, false}; },
                 keep));
             ASSERT_EQ(::stat(Disk("kept.bak").c_str(), &kept), 0);
             EXPECT_NE(kept.st_ino, theirs);
@@ -242,27 +242,27 @@ TEST_F(ProfileChange, AVersionKeptByTheHookIsTheFileReplacedPrivateOnceReplacedA
 
 TEST_F(ProfileChange, ASectionIsCopiedAsItsBytesAndSectionsAreNamedOnceInFileOrder) {
     Put(Disk(), "top=1\r\n[b]\r\nk=1\r\n\r\n[ A ] ;x\r\nk=2\n[B]\r\n[c]");
-    const std::optional<platform::ProfileSectionCopy> copy = platform::GetProfileSection("a", kFile);
+    const std::optional<profile::ProfileSectionCopy> copy = profile::GetProfileSection("a", kFile);
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(copy->name, "A");
     EXPECT_EQ(copy->text, "[ A ] ;x\r\nk=2\n");
-    EXPECT_EQ(platform::GetProfileSection("b", kFile)->text, "[b]\r\nk=1\r\n\r\n");
-    EXPECT_EQ(platform::GetProfileSection("c", kFile)->text, "[c]");
-    EXPECT_FALSE(platform::GetProfileSection("d", kFile).has_value());
-    EXPECT_FALSE(platform::GetProfileSection("", kFile).has_value());
-    EXPECT_FALSE(platform::GetProfileSection("a", "c:\\ftp\\missing.ini").has_value());
+    EXPECT_EQ(profile::GetProfileSection("b", kFile)->text, "[b]\r\nk=1\r\n\r\n");
+    EXPECT_EQ(profile::GetProfileSection("c", kFile)->text, "[c]");
+    EXPECT_FALSE(profile::GetProfileSection("d", kFile).has_value());
+    EXPECT_FALSE(profile::GetProfileSection("", kFile).has_value());
+    EXPECT_FALSE(profile::GetProfileSection("a", "c:\\ftp\\missing.ini").has_value());
 
     // Read in blocks, and from the copy a read has parsed.
     for (const bool parsed : {false, true}) {
-        if (parsed) platform::GetPrivateProfileStringA("a", "k", "", 128, kFile);
-        else platform::profile_testing::ForgetCache();
-        const platform::ini::SectionNames names = platform::GetProfileSectionNames(kFile);
+        if (parsed) profile::GetPrivateProfileStringA("a", "k", "", 128, kFile);
+        else profile::testing::ForgetCache();
+        const profile::SectionNames names = profile::GetProfileSectionNames(kFile);
         ASSERT_EQ(names.Size(), 3u) << parsed;
         EXPECT_EQ(names[0], "b");
         EXPECT_EQ(names[1], "A");
         EXPECT_EQ(names[2], "c");
     }
-    EXPECT_EQ(FailureOf([] { platform::GetProfileSectionNames("c:\\ftp\\missing.ini"); }).number, platform::ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(FailureOf([] { profile::GetProfileSectionNames("c:\\ftp\\missing.ini"); }).number, platform::ERR_FILE_NOT_FOUND);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Profile files saved as UTF-16LE: their text converted to the ANSI code page
 // and read by the usual rules; every write to one refused, the file untouched.
-#include "platform/profile.h"
-#include "platform/profile_encoding.h"
-#include "platform/profile_testing.h"
+#include "profile/profile.h"
+#include "profile/encoding.h"
+#include "profile/testing.h"
 #include "tests/support/utf16.h"
 #include "tests/unit/profile_fixture.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-namespace encoding = platform::profile_encoding;
+
 
 using testing_support::Utf16Le;
 
@@ -40,17 +40,17 @@ TEST(ProfileEncoding, Utf16LeTextBecomesTheAnsiCodePage) {
         {"big-endian mark is no UTF-16LE mark", std::string("\xFE\xFF\x00[", 4), std::string("\xFE\xFF\x00[", 4)},
         {"empty file", "", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(encoding::Readable(c.file), c.readable) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(profile::Readable(c.file), c.readable) << c.name;
 }
 
 class Utf16LeProfileTest : public ProfileFileTest {
 protected:
     void SetUp() override {
         ProfileFileTest::SetUp();
-        platform::profile_testing::ForgetCache();
+        profile::testing::ForgetCache();
     }
     void TearDown() override {
-        platform::profile_testing::ForgetCache();
+        profile::testing::ForgetCache();
         ProfileFileTest::TearDown();
     }
 };
@@ -58,24 +58,24 @@ protected:
 TEST_F(Utf16LeProfileTest, EveryReadSeesTheConvertedText) {
     Put(Disk(), Utf16Le(u"; saved by Notepad\r\n[USER=bob]\r\nGroup = M\u00FCller\r\nHomeDir=\"D:\\\u4E2D\"\r\n"
                         u"[USER=anne]\nEnable=YES"));
-    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=bob", "Group", "", 100, kFile), "M\xFCller");
-    EXPECT_EQ(platform::GetPrivateProfileStringA("user=BOB", "HomeDir", "", 100, kFile), "D:\\?");
-    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=anne", "Enable", "dflt", 100, kFile), "YES");
-    EXPECT_EQ(platform::GetPrivateProfileStringA("USER=anne", "Group", "dflt", 100, kFile), "dflt");
+    EXPECT_EQ(profile::GetPrivateProfileStringA("USER=bob", "Group", "", 100, kFile), "M\xFCller");
+    EXPECT_EQ(profile::GetPrivateProfileStringA("user=BOB", "HomeDir", "", 100, kFile), "D:\\?");
+    EXPECT_EQ(profile::GetPrivateProfileStringA("USER=anne", "Enable", "dflt", 100, kFile), "YES");
+    EXPECT_EQ(profile::GetPrivateProfileStringA("USER=anne", "Group", "dflt", 100, kFile), "dflt");
 
-    const std::optional<platform::ProfileSectionCopy> copy = platform::GetProfileSection("USER=anne", kFile);
+    const std::optional<profile::ProfileSectionCopy> copy = profile::GetProfileSection("USER=anne", kFile);
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(copy->name, "USER=anne");
     EXPECT_EQ(copy->text, "[USER=anne]\nEnable=YES");
 
     // Read in blocks, and from the parsed copy once there is one.
     for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 0) platform::profile_testing::ForgetCache();
+        if (pass == 0) profile::testing::ForgetCache();
         std::string names;
-        const platform::ini::SectionNames listed = platform::GetProfileSectionNames(kFile);
+        const profile::SectionNames listed = profile::GetProfileSectionNames(kFile);
         for (size_t n = 0; n < listed.Size(); ++n) names += std::string(listed[n]) + "\n";
         EXPECT_EQ(names, "USER=bob\nUSER=anne\n") << "pass " << pass;
-        (void)platform::GetPrivateProfileStringA("USER=bob", "Group", "", 100, kFile);
+        (void)profile::GetPrivateProfileStringA("USER=bob", "Group", "", 100, kFile);
     }
 }
 
@@ -86,11 +86,11 @@ TEST_F(Utf16LeProfileTest, EveryWriteIsRefusedAndLeavesTheFileAsItWas) {
         std::function<void()> write;
     };
     const Case cases[] = {
-        {"write of keys", [] { platform::WriteProfileKeys("USER=carol", {{"Group", "c"}}, kFile); }},
-        {"section removal", [] { platform::DeleteProfileSection("USER=bob", kFile); }},
+        {"write of keys", [] { profile::WriteProfileKeys("USER=carol", {{"Group", "c"}}, kFile); }},
+        {"section removal", [] { profile::DeleteProfileSection("USER=bob", kFile); }},
         {"edit", [] {
-             platform::EditProfile(kFile, "USER=bob", [](const platform::ini::Document*) {
-                 return std::optional<platform::ProfileEdit>(platform::ProfileEdit{"USER=bob", {{"Enable", "NO"}}, false});
+             profile::EditProfile(kFile, "USER=bob", [](const profile::Document*) {
+                 return std::optional<profile::ProfileEdit>(profile::ProfileEdit{"USER=bob", {{"Enable", "NO"}}, false});
              });
          }},
     };
@@ -101,7 +101,7 @@ TEST_F(Utf16LeProfileTest, EveryWriteIsRefusedAndLeavesTheFileAsItWas) {
         EXPECT_EQ(Get(Disk()), before) << c.name;
         EXPECT_EQ(FolderListing(), listing) << c.name << ": nothing made beside the file";
     }
-    EXPECT_FALSE(platform::WritePrivateProfileStringA("USER=bob", "Group", "new", kFile));
+    EXPECT_FALSE(profile::WritePrivateProfileStringA("USER=bob", "Group", "new", kFile));
     EXPECT_EQ(Get(Disk()), before);
     EXPECT_EQ(FolderListing(), listing);
 }

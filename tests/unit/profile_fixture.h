@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/errors.h"
-#include "platform/profile_testing.h"
+#include "profile/testing.h"
 #include "tests/support/file_names.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/scoped_drives.h"
@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override {
         // The cache keeps the files it remembers open; Windows removes no folder that holds an open file.
-        platform::profile_testing::ForgetCache();
+        profile::testing::ForgetCache();
         drives_.reset();
     }
 

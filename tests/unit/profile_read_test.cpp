@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "profile/profile.h"
 #include "profile_cases.h"
 #include "profile_fixture.h"
 
@@ -10,7 +10,7 @@ namespace {
 class ProfileRead : public ProfileFileTest {};
 
 std::string Read(const std::string& section, const std::string& key, const std::string& file, int32_t size = 128) {
-    return platform::GetPrivateProfileStringA(section, key, "<default>", size, file);
+    return profile::GetPrivateProfileStringA(section, key, "<default>", size, file);
 }
 
 TEST_F(ProfileRead, FollowsTheReadingRules) {
@@ -48,12 +48,12 @@ TEST_F(ProfileRead, BufferSizeCapsTheValue) {
         size_t length;
     } cases[] = {{128, 127}, {301, 300}, {1000, 300}, {2, 1}, {1, 0}, {0, 0}, {-5, 0}};
     for (const auto& c : cases) {
-        EXPECT_EQ(platform::GetPrivateProfileStringA("s", "k", "", c.size, kFile), value.substr(0, c.length)) << c.size;
+        EXPECT_EQ(profile::GetPrivateProfileStringA("s", "k", "", c.size, kFile), value.substr(0, c.length)) << c.size;
     }
-    EXPECT_EQ(platform::GetPrivateProfileStringA("s", "short", "", 4, kFile), "abc");
-    EXPECT_EQ(platform::GetPrivateProfileStringA("s", "short", "", 3, kFile), "ab");
+    EXPECT_EQ(profile::GetPrivateProfileStringA("s", "short", "", 4, kFile), "abc");
+    EXPECT_EQ(profile::GetPrivateProfileStringA("s", "short", "", 3, kFile), "ab");
     // The default is cut the same way.
-    EXPECT_EQ(platform::GetPrivateProfileStringA("s", "none", "defaults", 4, kFile), "def");
+    EXPECT_EQ(profile::GetPrivateProfileStringA("s", "none", "defaults", 4, kFile), "def");
 }
 
 TEST_F(ProfileRead, FindsEverySectionOfAManySectionFile) {

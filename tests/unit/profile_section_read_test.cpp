@@ -2,10 +2,9 @@
 // of every profile case, each of its sections (and a name it lacks) read
 // alone answers every key read and gives the same section text as the whole
 // file's document, so that what a line means stays decided in one place.
-#include "platform/profile_document.h"
-#include "platform/profile_section_read.h"
+#include "profile/document.h"
+#include "profile/section_read.h"
 #include "profile_cases.h"
-#include "tests/support/profile_scan_agreement.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,7 @@
 
 namespace {
 
-using namespace platform::ini;
+using namespace profile;
 using namespace std::string_literals;
 
 struct CaseFile {
@@ -53,7 +52,7 @@ std::vector<std::string> SectionsTried(const CaseFile& file, const Document& who
 // The keys each section is tried with: the case's own and one no file holds.
 std::vector<std::string> KeysTried(const CaseFile& file) {
     std::vector<std::string> keys = file.keys;
-    keys.emplace_back(testing_support::kAbsentKey);
+    keys.emplace_back("absent-key");
     return keys;
 }
 
@@ -95,7 +94,7 @@ std::string Rendered(std::string_view bytes, const Splice& splice) {
     return out;
 }
 
-TEST(ProfileSectionRead, AWriteByScanPlansWhatTheWholeDocumentPlans) {
+TEST(ProfileSectionRead, AWriteFromTheSectionAlonePlansWhatTheWholeDocumentPlans) {
     for (const CaseFile& file : CaseFiles()) {
         const Document whole{std::string(file.bytes)};
         const std::vector<std::string> names = SectionsTried(file, whole);
@@ -114,7 +113,9 @@ TEST(ProfileSectionRead, AWriteByScanPlansWhatTheWholeDocumentPlans) {
             writes.push_back(all);
             for (const std::vector<KeyWrite>& write : writes) {
                 const Splice expected = PlanWrite(whole, StripBlanks(name), write);
-                const Splice planned = PlanWriteByScan(file.bytes, StripBlanks(name), write);
+                MemoryBytes bytes(file.bytes);
+                const SectionPart part = ReadSectionPart(bytes, file.bytes.size(), StripBlanks(name));
+                const Splice planned = PlaceInFile(part, PlanWrite(*part.document, StripBlanks(name), write));
                 ASSERT_EQ(planned.changed, expected.changed) << file.what << ", section \"" << name << "\"";
                 EXPECT_EQ(Rendered(file.bytes, planned), Rendered(file.bytes, expected))
                     << file.what << ", section \"" << name << "\", key \"" << write.front().key << "\"";

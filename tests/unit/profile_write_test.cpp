@@ -1,6 +1,6 @@
 #include "platform/errors.h"
-#include "platform/profile.h"
-#include "platform/linux/profile_store_testing.h"
+#include "profile/profile.h"
+#include "platform/linux/file_versions_testing.h"
 #include "profile_cases.h"
 #include "profile_fixture.h"
 
@@ -15,7 +15,7 @@
 namespace {
 
 using namespace std::string_literals;
-using platform::ProfileKeys;
+using profile::ProfileKeys;
 
 class ProfileWrite : public ProfileFileTest {};
 
@@ -24,7 +24,7 @@ TEST_F(ProfileWrite, ChangesOnlyWhatItMustAndPlacesNewLines) {
     for (const profile_cases::WriteCase& c : profile_cases::WriteCases()) {
         const std::string name = "case" + std::to_string(++number) + ".ini";
         if (c.before != "<none>") Put(Disk(name), c.before);
-        ASSERT_NO_THROW(platform::WriteProfileKeys(c.section, c.keys, "c:\\ftp\\" + name)) << c.what;
+        ASSERT_NO_THROW(profile::WriteProfileKeys(c.section, c.keys, "c:\\ftp\\" + name)) << c.what;
         EXPECT_EQ(Get(Disk(name)), c.after) << c.what;
     }
 }
@@ -40,10 +40,10 @@ TEST_F(ProfileWrite, SingleWritesReadBackAsWritten) {
         {"Ratios", "a ; b # c [d]", "a ; b # c [d]"}, {"Access2", "\xE9t\xE9", "\xE9t\xE9"},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(platform::WritePrivateProfileStringA("USER=bob", c.key, c.value, kFile)) << c.key;
+        EXPECT_TRUE(profile::WritePrivateProfileStringA("USER=bob", c.key, c.value, kFile)) << c.key;
     }
     for (const auto& c : cases) {
-        EXPECT_EQ(platform::GetPrivateProfileStringA("USER=bob", c.key, "<default>", 128, kFile), c.readBack) << c.key;
+        EXPECT_EQ(profile::GetPrivateProfileStringA("USER=bob", c.key, "<default>", 128, kFile), c.readBack) << c.key;
     }
 }
 
@@ -51,15 +51,15 @@ TEST_F(ProfileWrite, AWriteThatChangesNothingLeavesTheFileUntouched) {
     Put(Disk(), "[s]\r\nk = v \r\nq=\"x\"\r\n");
     struct stat before {};
     ASSERT_EQ(::stat(Disk().c_str(), &before), 0);
-    EXPECT_TRUE(platform::WritePrivateProfileStringA("S", "K", "v", kFile));
-    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "  v ", kFile));
-    platform::WriteProfileKeys("s", {{"k", "v"}, {"q", "\"x\""}}, kFile);
+    EXPECT_TRUE(profile::WritePrivateProfileStringA("S", "K", "v", kFile));
+    EXPECT_TRUE(profile::WritePrivateProfileStringA("s", "k", "  v ", kFile));
+    profile::WriteProfileKeys("s", {{"k", "v"}, {"q", "\"x\""}}, kFile);
     struct stat after {};
     ASSERT_EQ(::stat(Disk().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(Get(Disk()), "[s]\r\nk = v \r\nq=\"x\"\r\n");
     // Same value once read, but not the same stored value: written.
-    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "q", "x", kFile));
+    EXPECT_TRUE(profile::WritePrivateProfileStringA("s", "q", "x", kFile));
     EXPECT_EQ(Get(Disk()), "[s]\r\nk = v \r\nq=x\r\n");
 }
 
@@ -68,7 +68,7 @@ TEST_F(ProfileWrite, ReplacementKeepsTheModeAndLeavesOnlyTheLockBehind) {
     ASSERT_EQ(::chmod(Disk().c_str(), 0640), 0);
     struct stat before {};
     ASSERT_EQ(::stat(Disk().c_str(), &before), 0);
-    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "2", kFile));
+    EXPECT_TRUE(profile::WritePrivateProfileStringA("s", "k", "2", kFile));
     struct stat after {};
     ASSERT_EQ(::stat(Disk().c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not rewritten in place";
@@ -85,7 +85,7 @@ TEST_F(ProfileWrite, ClearsTheTemporaryFilesOfKilledWritersAndNothingElse) {
                                   "morvane.ini.x.2.tmp", "morvane.ini.1.2.tmpx", "morvane.ini..2.tmp",
                                   "other.ini.1.2.tmp",   "xmorvane.ini.1.2.tmp"};
     for (const std::string& other : others) Put(Disk(other), "keep");
-    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "2", kFile));
+    EXPECT_TRUE(profile::WritePrivateProfileStringA("s", "k", "2", kFile));
     EXPECT_EQ(Get(Disk()), "[s]\r\nk=2\r\n");
     std::vector<std::string> kept(std::begin(others), std::end(others));
     kept.insert(kept.end(), {"morvane.ini", "morvane.ini.lock"});
@@ -97,7 +97,7 @@ TEST_F(ProfileWrite, ClearsTheTemporaryFilesOfKilledWritersAndNothingElse) {
 
 TEST_F(ProfileWrite, ANewFileGetsTheUsualModeAndCrLf) {
     const mode_t mask = ::umask(022);
-    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "v", kFile));
+    EXPECT_TRUE(profile::WritePrivateProfileStringA("s", "k", "v", kFile));
     ::umask(mask);
     struct stat info {};
     ASSERT_EQ(::stat(Disk().c_str(), &info), 0);
@@ -108,7 +108,7 @@ TEST_F(ProfileWrite, ANewFileGetsTheUsualModeAndCrLf) {
 TEST_F(ProfileWrite, WritesThroughALinkOnlyToAFileInTheSameFolder) {
     Put(Disk("real.ini"), "[s]\r\nk=1\r\n");
     std::filesystem::create_symlink(Disk("real.ini"), Disk());
-    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "2", kFile));
+    EXPECT_TRUE(profile::WritePrivateProfileStringA("s", "k", "2", kFile));
     EXPECT_TRUE(std::filesystem::is_symlink(Disk()));
     EXPECT_EQ(Get(Disk("real.ini")), "[s]\r\nk=2\r\n");
 
@@ -119,19 +119,19 @@ TEST_F(ProfileWrite, WritesThroughALinkOnlyToAFileInTheSameFolder) {
     Put(elsewhere, "a line\r\n");
     std::filesystem::remove(Disk());
     std::filesystem::create_symlink(elsewhere, Disk());
-    const platform::Failure refused = FailureOf([] { platform::WriteProfileKeys("s", {{"k", "3"}}, kFile); });
+    const platform::Failure refused = FailureOf([] { profile::WriteProfileKeys("s", {{"k", "3"}}, kFile); });
     EXPECT_EQ(refused.number, platform::ERR_PATH_FILE_ACCESS);
     EXPECT_EQ(refused.description, std::string(kFile) + " is a link to " + std::filesystem::canonical(elsewhere).string() +
                                        ", a file outside its folder; nothing was written to it");
-    EXPECT_FALSE(platform::WritePrivateProfileStringA("s", "k", "3", kFile));
-    EXPECT_EQ(FailureOf([] { platform::DeleteProfileSection("s", kFile); }).number, platform::ERR_PATH_FILE_ACCESS);
+    EXPECT_FALSE(profile::WritePrivateProfileStringA("s", "k", "3", kFile));
+    EXPECT_EQ(FailureOf([] { profile::DeleteProfileSection("s", kFile); }).number, platform::ERR_PATH_FILE_ACCESS);
     EXPECT_EQ(Get(elsewhere), "a line\r\n");
     EXPECT_TRUE(std::filesystem::is_symlink(Disk()));
 
     // A link to nothing is replaced by the file, as a missing file is made.
     std::filesystem::remove(Disk());
     std::filesystem::create_symlink(root_ / "c" / "morvanewww" / "gone.ini", Disk());
-    EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "4", kFile));
+    EXPECT_TRUE(profile::WritePrivateProfileStringA("s", "k", "4", kFile));
     EXPECT_FALSE(std::filesystem::is_symlink(Disk()));
     EXPECT_EQ(Get(Disk()), "[s]\r\nk=4\r\n");
     EXPECT_FALSE(std::filesystem::exists(root_ / "c" / "morvanewww" / "gone.ini"));
@@ -161,38 +161,38 @@ TEST_F(ProfileWrite, RefusesWhatWouldChangeTheFilesStructure) {
     const std::string before = "[s]\r\nk=1\r\n";
     for (const auto& c : cases) {
         Put(Disk(), before);
-        EXPECT_FALSE(platform::WritePrivateProfileStringA(c.section, c.key, c.value, kFile)) << c.what;
+        EXPECT_FALSE(profile::WritePrivateProfileStringA(c.section, c.key, c.value, kFile)) << c.what;
         try {
-            platform::WriteProfileKeys(c.section, {{"ok", "1"}, {c.key, c.value}}, kFile);
+            profile::WriteProfileKeys(c.section, {{"ok", "1"}, {c.key, c.value}}, kFile);
             ADD_FAILURE() << c.what << ": no failure";
         } catch (const platform::Failure& failure) {
             EXPECT_EQ(failure.number, platform::ERR_INVALID_ARGUMENT) << c.what;
         }
         EXPECT_EQ(Get(Disk()), before) << c.what;
         // Refused before anything is touched: no file, no lock file.
-        EXPECT_FALSE(platform::WritePrivateProfileStringA(c.section, c.key, c.value, "c:\\ftp\\new.ini")) << c.what;
+        EXPECT_FALSE(profile::WritePrivateProfileStringA(c.section, c.key, c.value, "c:\\ftp\\new.ini")) << c.what;
         EXPECT_EQ(FolderListing(), "morvane.ini\n") << c.what;
     }
 }
 
 TEST_F(ProfileWrite, AMissingFolderMakesTheWriteFail) {
-    EXPECT_FALSE(platform::WritePrivateProfileStringA("s", "k", "v", "c:\\nofolder\\morvane.ini"));
-    EXPECT_EQ(FailureOf([] { platform::WriteProfileKeys("s", {{"k", "v"}}, "c:\\nofolder\\morvane.ini"); }).number,
+    EXPECT_FALSE(profile::WritePrivateProfileStringA("s", "k", "v", "c:\\nofolder\\morvane.ini"));
+    EXPECT_EQ(FailureOf([] { profile::WriteProfileKeys("s", {{"k", "v"}}, "c:\\nofolder\\morvane.ini"); }).number,
               platform::ERR_PATH_NOT_FOUND);
     // A folder that is a file: no root privilege gets past that.
     Put(Disk("plain"), "x");
-    EXPECT_EQ(FailureOf([] { platform::WriteProfileKeys("s", {{"k", "v"}}, "c:\\ftp\\plain\\morvane.ini"); }).number,
+    EXPECT_EQ(FailureOf([] { profile::WriteProfileKeys("s", {{"k", "v"}}, "c:\\ftp\\plain\\morvane.ini"); }).number,
               platform::ERR_PATH_NOT_FOUND);
     EXPECT_FALSE(std::filesystem::exists(root_ / "c" / "nofolder"));
 }
 
 TEST_F(ProfileWrite, AFolderOrPipeInPlaceOfTheFileMakesTheWriteFailAtOnce) {
     std::filesystem::create_directory(Disk());
-    EXPECT_FALSE(platform::WritePrivateProfileStringA("s", "k", "v", kFile));
+    EXPECT_FALSE(profile::WritePrivateProfileStringA("s", "k", "v", kFile));
     EXPECT_TRUE(std::filesystem::is_directory(Disk()));
     ASSERT_EQ(::mkfifo(Disk("pipe.ini").c_str(), 0600), 0);
-    EXPECT_EQ(platform::GetPrivateProfileStringA("s", "k", "d", 128, "c:\\ftp\\pipe.ini"), "d");
-    EXPECT_FALSE(platform::WritePrivateProfileStringA("s", "k", "v", "c:\\ftp\\pipe.ini"));
+    EXPECT_EQ(profile::GetPrivateProfileStringA("s", "k", "d", 128, "c:\\ftp\\pipe.ini"), "d");
+    EXPECT_FALSE(profile::WritePrivateProfileStringA("s", "k", "v", "c:\\ftp\\pipe.ini"));
     EXPECT_TRUE(std::filesystem::is_fifo(Disk("pipe.ini")));
 }
 
@@ -200,14 +200,14 @@ TEST_F(ProfileWrite, AReadOnlyFolderMakesTheWriteFail) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the injected failures cover it";
     Put(Disk(), "[s]\r\nk=1\r\n");
     ASSERT_EQ(::chmod((root_ / "c" / "ftp").c_str(), 0555), 0);
-    EXPECT_EQ(FailureOf([this] { platform::WriteProfileKeys("s", {{"k", "2"}}, kFile); }).number,
+    EXPECT_EQ(FailureOf([this] { profile::WriteProfileKeys("s", {{"k", "2"}}, kFile); }).number,
               platform::ERR_PERMISSION_DENIED);
     ::chmod((root_ / "c" / "ftp").c_str(), 0755);
     EXPECT_EQ(Get(Disk()), "[s]\r\nk=1\r\n");
 }
 
 TEST_F(ProfileWrite, AFailingStepLeavesTheOriginalAndNoTemporaryFile) {
-    using platform::profile_testing::WriteStep;
+    using platform::file_versions_testing::WriteStep;
     const struct {
         const char* what;
         WriteStep step;
@@ -225,24 +225,24 @@ TEST_F(ProfileWrite, AFailingStepLeavesTheOriginalAndNoTemporaryFile) {
     const std::string before = "[s]\r\nk=1\r\n";
     for (const auto& c : cases) {
         Put(Disk(), before);
-        platform::profile_testing::FailNextWriteAt(c.step, c.errnoValue);
-        EXPECT_EQ(FailureOf([this] { platform::WriteProfileKeys("s", {{"k", "2"}, {"n", "3"}}, kFile); }).number,
+        platform::file_versions_testing::FailNextWriteAt(c.step, c.errnoValue);
+        EXPECT_EQ(FailureOf([this] { profile::WriteProfileKeys("s", {{"k", "2"}, {"n", "3"}}, kFile); }).number,
                   c.expected)
             << c.what;
         EXPECT_EQ(Get(Disk()), before) << c.what;
         EXPECT_EQ(FolderListing(), "morvane.ini\nmorvane.ini.lock\n") << c.what;
 
-        platform::profile_testing::FailNextWriteAt(c.step, c.errnoValue);
-        EXPECT_FALSE(platform::WritePrivateProfileStringA("s", "k", "2", kFile)) << c.what;
+        platform::file_versions_testing::FailNextWriteAt(c.step, c.errnoValue);
+        EXPECT_FALSE(profile::WritePrivateProfileStringA("s", "k", "2", kFile)) << c.what;
         EXPECT_EQ(Get(Disk()), before) << c.what;
         // The next write goes through.
-        EXPECT_TRUE(platform::WritePrivateProfileStringA("s", "k", "2", kFile)) << c.what;
+        EXPECT_TRUE(profile::WritePrivateProfileStringA("s", "k", "2", kFile)) << c.what;
         EXPECT_EQ(Get(Disk()), "[s]\r\nk=2\r\n") << c.what;
     }
     // A failed creation of a new file leaves no file.
     std::filesystem::remove(Disk());
-    platform::profile_testing::FailNextWriteAt(WriteStep::Write, ENOSPC);
-    EXPECT_FALSE(platform::WritePrivateProfileStringA("s", "k", "2", kFile));
+    platform::file_versions_testing::FailNextWriteAt(WriteStep::Write, ENOSPC);
+    EXPECT_FALSE(profile::WritePrivateProfileStringA("s", "k", "2", kFile));
     EXPECT_EQ(FolderListing(), "morvane.ini.lock\n");
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform::profile_testing {
+namespace profile::testing {
 
 // How many times a profile file has been parsed in this process.
 uint64_t ParseCount();
@@ -12,4 +12,4 @@ uint64_t ParseCount();
 // Forgets every cached file.
 void ForgetCache();
 
-} // namespace platform::profile_testing
+} // namespace profile::testing

@@ -7,6 +7,9 @@
 // owns, so a file costs its own size plus a few words per section.
 #pragma once
 
+#include "profile/grammar.h"
+#include "profile/name_index.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,24 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::ini {
-
-// Space, TAB, VT, FF and Ctrl-Z.
-bool IsBlank(char c);
-std::string_view StripBlanks(std::string_view text);
-std::string_view StripLeadingBlanks(std::string_view text);
-// Equality without regard to the case of the ASCII letters A to Z.
-bool EqualsFolded(std::string_view a, std::string_view b);
-// A hash that agrees with EqualsFolded (64-bit FNV-1a of the folded bytes).
-uint64_t FoldedHash(std::string_view text);
-
-// What a read answers for a stored value: an outer pair of the same quote removed.
-std::string_view Unquote(std::string_view value);
-
-// True when a write of this section, key and value would change nothing
-// but the one value: no CR, LF or NUL anywhere, no ']' in the section, no '='
-// in the key, and no key that starts with '[' or ';' (names taken stripped).
-bool IsWritable(std::string_view section, std::string_view key, std::string_view value);
+namespace profile {
 
 struct Section {
     std::string_view name;  // stripped, as it stands in the file
@@ -40,16 +26,6 @@ struct Section {
     size_t bodyBegin = 0;   // first byte after the header line and its line break
     size_t bodyEnd = 0;     // first byte of the next header line, or the end of the bytes
     uint64_t nameHash = 0;  // of the name with A-Z folded, taken while the header is at hand
-};
-
-// One key line of a section; offsets are into the Document's bytes.
-struct KeyLine {
-    std::string_view key;   // stripped
-    std::string_view value; // stripped; empty when the line holds no '='
-    bool hasEquals = false;
-    size_t keyEnd = 0;      // just after the stripped key
-    size_t valueBegin = 0;  // where the stripped value starts (or would start)
-    size_t valueEnd = 0;    // just after the stripped value
 };
 
 class Document {
@@ -72,13 +48,10 @@ public:
     const std::vector<Section>& Sections() const { return sections_; }
 
 private:
-    void BuildIndex();
-
     std::string bytes_;
     std::string_view lineEnding_;
     std::vector<Section> sections_; // sections_[0] is the nameless one
-    // Open addressing over the folded names: slot holds a section number + 1, 0 when free.
-    std::vector<uint32_t> index_;
+    NameIndex index_;               // the first section of each name
 };
 
 // One key of a write: the key stripped, the value with its leading blanks removed.
@@ -122,4 +95,4 @@ Splice PlanSectionRemoval(const Document& document, std::string_view section);
 // The whole new content of a plan, for tests and small files.
 std::string Render(const Document& document, const Splice& splice);
 
-} // namespace platform::ini
+} // namespace profile

@@ -1,4 +1,4 @@
-#include "platform/profile_store.h"
+#include "platform/file_versions.h"
 
 #include "platform/windows/locking.h"
 #include "platform/windows/win32.h"
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform::profile_store {
+namespace platform::file_versions {
 
 using win32::UniqueHandle;
 
@@ -78,43 +78,7 @@ std::optional<OpenedFile> OpenForReading(const std::string& name) {
     return OpenedFile{std::move(handle), info};
 }
 
-std::string ReadAll(HANDLE handle, uint64_t sizeHint) {
-    std::string bytes;
-    bytes.resize(static_cast<size_t>(sizeHint) + 1);
-    size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-        const size_t room = bytes.size() - filled;
-        DWORD got = 0;
-        if (!::ReadFile(handle, bytes.data() + filled, room > (1u << 30) ? (1u << 30) : static_cast<DWORD>(room), &got,
-                        nullptr)) {
-            if (::GetLastError() == ERROR_HANDLE_EOF) break;
-            win32::RaiseLastError(ERR_DEVICE_IO);
-        }
-        if (got == 0) break;
-        filled += got;
-    }
-    bytes.resize(filled);
-    return bytes;
-}
 
-// An open file read from start to end in the blocks its reader asks for.
-class FileBlocks final : public ini::ByteSource {
-public:
-    explicit FileBlocks(UniqueHandle handle) : handle_(std::move(handle)) {}
-    size_t Read(char* buffer, size_t capacity) override {
-        DWORD got = 0;
-        if (!::ReadFile(handle_.Get(), buffer, capacity > (1u << 30) ? (1u << 30) : static_cast<DWORD>(capacity), &got,
-                        nullptr)) {
-            if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
-            win32::RaiseLastError(ERR_DEVICE_IO);
-        }
-        return got;
-    }
-
-private:
-    UniqueHandle handle_;
-};
 
 std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.rfind(L'\\') + 1); }
 
@@ -294,20 +258,7 @@ std::string LocateForWriting(std::string_view file) {
     return name;
 }
 
-std::optional<Snapshot> Read(const std::string& name) {
-    std::optional<OpenedFile> file = OpenForReading(name);
-    if (!file) return std::nullopt;
-    std::string bytes = ReadAll(file->handle.Get(), SizeOf(file->info));
-    return Snapshot{std::move(bytes), Version(std::unique_ptr<Version::Detail>(
-                                          new Version::Detail{FileIdentity(file->info), std::move(file->handle)}))};
-}
 
-std::optional<BlockReader> ReadInBlocks(const std::string& name) {
-    std::optional<OpenedFile> file = OpenForReading(name);
-    if (!file) return std::nullopt;
-    const uint64_t size = SizeOf(file->info);
-    return BlockReader{std::make_unique<FileBlocks>(std::move(file->handle)), size};
-}
 
 std::optional<OpenedVersion> Open(const std::string& name) {
     std::optional<OpenedFile> file = OpenForReading(name);
@@ -454,4 +405,4 @@ void Replacement::RemoveKept() {
     kept_.clear();
 }
 
-} // namespace platform::profile_store
+} // namespace platform::file_versions

@@ -1,7 +1,7 @@
 // UTF-16LE text to the ANSI code page on Linux: iconv to WINDOWS-1252, the
 // code page the FTP server's files are written in, with '?' for a character
 // it cannot hold, as the Windows conversion puts its default character.
-#include "platform/profile_encoding.h"
+#include "platform/code_page.h"
 
 #include "platform/errors.h"
 
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 
-namespace platform::profile_encoding {
+namespace platform::code_page {
 namespace {
 
 class Converter {
@@ -67,4 +67,4 @@ std::string AnsiFromUtf16Le(std::string_view units) {
     return out;
 }
 
-} // namespace platform::profile_encoding
+} // namespace platform::code_page

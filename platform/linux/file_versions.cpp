@@ -1,4 +1,4 @@
-#include "platform/profile_store.h"
+#include "platform/file_versions.h"
 
 #include "platform/errors.h"
 #include "platform/linux/descriptors.h"
@@ -6,7 +6,7 @@
 #include "platform/linux/errno_failures.h"
 #include "platform/linux/folder_listing.h"
 #include "platform/linux/locking.h"
-#include "platform/linux/profile_store_testing.h"
+#include "platform/linux/file_versions_testing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform::profile_store {
+namespace platform::file_versions {
 
 using linux_io::RaiseFromErrno;
 using linux_io::UniqueDescriptor;
@@ -51,9 +51,9 @@ Version::Version(Version&&) noexcept = default;
 Version& Version::operator=(Version&&) noexcept = default;
 Version::~Version() = default;
 
-// Asked for by profile_testing::FailNextWriteAt.
+// Asked for by file_versions_testing::FailNextWriteAt.
 struct InjectedFault {
-    profile_testing::WriteStep step;
+    file_versions_testing::WriteStep step;
     int errnoValue;
 };
 std::optional<InjectedFault> injectedFault;
@@ -61,34 +61,16 @@ std::optional<InjectedFault> injectedFault;
 namespace {
 
 // Fails like the system call would when a test asked for a failure at `step`.
-bool InjectedFailure(profile_testing::WriteStep step) {
+bool InjectedFailure(file_versions_testing::WriteStep step) {
     if (!injectedFault || injectedFault->step != step) return false;
     errno = injectedFault->errnoValue;
     injectedFault.reset();
     return true;
 }
 
-// The whole content of an open file; raises on a read error.
-std::string ReadAll(int fd, off_t sizeHint) {
-    std::string bytes;
-    bytes.resize(static_cast<size_t>(sizeHint > 0 ? sizeHint : 0) + 1);
-    size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            RaiseFromErrno(errno);
-        }
-        if (got == 0) break;
-        filled += static_cast<size_t>(got);
-    }
-    bytes.resize(filled);
-    return bytes;
-}
 
 void WriteAll(int fd, std::string_view bytes) {
-    if (InjectedFailure(profile_testing::WriteStep::Write) || !linux_io::WriteFully(fd, bytes.data(), bytes.size()))
+    if (InjectedFailure(file_versions_testing::WriteStep::Write) || !linux_io::WriteFully(fd, bytes.data(), bytes.size()))
         RaiseFromErrno(errno, ERR_DEVICE_IO);
 }
 
@@ -99,7 +81,7 @@ public:
         static unsigned counter = 0;
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = target + '.' + std::to_string(::getpid()) + '.' + std::to_string(++counter) + ".tmp";
-            if (InjectedFailure(profile_testing::WriteStep::CreateTemporary)) RaiseFromErrno(errno);
+            if (InjectedFailure(file_versions_testing::WriteStep::CreateTemporary)) RaiseFromErrno(errno);
             // A new file gets the usual mode (0666 less the umask); a replacement gets the old file's below.
             const int fd = folder_listing::OpenCreating(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                                                         replacesFile ? 0600 : 0666);
@@ -219,37 +201,10 @@ std::optional<OpenedFile> OpenForReading(const std::string& name) {
     return OpenedFile{std::move(fd), info};
 }
 
-// An open file read from start to end in the blocks its reader asks for.
-class FileBlocks final : public ini::ByteSource {
-public:
-    explicit FileBlocks(UniqueDescriptor fd) : fd_(std::move(fd)) {}
-    size_t Read(char* buffer, size_t capacity) override {
-        for (;;) {
-            const ssize_t got = ::read(fd_.Get(), buffer, capacity);
-            if (got >= 0) return static_cast<size_t>(got);
-            if (errno != EINTR) RaiseFromErrno(errno);
-        }
-    }
-
-private:
-    UniqueDescriptor fd_;
-};
 
 } // namespace
 
-std::optional<Snapshot> Read(const std::string& name) {
-    std::optional<OpenedFile> file = OpenForReading(name);
-    if (!file) return std::nullopt;
-    std::string bytes = ReadAll(file->fd.Get(), file->info.st_size);
-    return Snapshot{std::move(bytes), Version(std::unique_ptr<Version::Detail>(
-                                          new Version::Detail{FileIdentity(file->info), std::move(file->fd)}))};
-}
 
-std::optional<BlockReader> ReadInBlocks(const std::string& name) {
-    std::optional<OpenedFile> file = OpenForReading(name);
-    if (!file) return std::nullopt;
-    return BlockReader{std::make_unique<FileBlocks>(std::move(file->fd)), static_cast<uint64_t>(file->info.st_size)};
-}
 
 std::optional<OpenedVersion> Open(const std::string& name) {
     std::optional<OpenedFile> file = OpenForReading(name);
@@ -303,7 +258,7 @@ namespace {
 
 // Copies `length` bytes of `from` at `offset` to the end of what was written to `to`.
 void CopyRange(int from, uint64_t offset, uint64_t length, int to) {
-    if (InjectedFailure(profile_testing::WriteStep::Write)) RaiseFromErrno(errno, ERR_DEVICE_IO);
+    if (InjectedFailure(file_versions_testing::WriteStep::Write)) RaiseFromErrno(errno, ERR_DEVICE_IO);
     auto position = static_cast<off_t>(offset);
     uint64_t left = length;
     // Inside the kernel first; a file system that cannot goes through a buffer.
@@ -357,11 +312,11 @@ void Replacement::Commit(const Version* old, std::span<const Piece> pieces,
         else if (old == nullptr) Raise(ERR_INVALID_ARGUMENT);
         else CopyRange(old->Get().pin.Get(), piece.oldOffset, piece.oldLength, temporary.Fd());
     }
-    if (InjectedFailure(profile_testing::WriteStep::Sync) || ::fsync(temporary.Fd()) != 0) RaiseFromErrno(errno, ERR_DEVICE_IO);
+    if (InjectedFailure(file_versions_testing::WriteStep::Sync) || ::fsync(temporary.Fd()) != 0) RaiseFromErrno(errno, ERR_DEVICE_IO);
     temporary.Close();
     try {
         if (beforeReplace) beforeReplace();
-        if (InjectedFailure(profile_testing::WriteStep::Rename) || folder_listing::Rename(temporary.Name(), name_) != 0)
+        if (InjectedFailure(file_versions_testing::WriteStep::Rename) || folder_listing::Rename(temporary.Name(), name_) != 0)
             RaiseFromErrno(errno);
     } catch (...) {
         // The file stays as it was: what was kept of it would only be a second name of it.
@@ -447,12 +402,12 @@ void Replacement::RemoveKept() {
     kept_.clear();
 }
 
-} // namespace platform::profile_store
+} // namespace platform::file_versions
 
-namespace platform::profile_testing {
+namespace platform::file_versions_testing {
 
 void FailNextWriteAt(WriteStep step, int errnoValue) {
-    profile_store::injectedFault = profile_store::InjectedFault{step, errnoValue};
+    file_versions::injectedFault = file_versions::InjectedFault{step, errnoValue};
 }
 
-} // namespace platform::profile_testing
+} // namespace platform::file_versions_testing

@@ -1,10 +1,10 @@
 // UTF-16LE text to the ANSI code page on Windows: WideCharToMultiByte with
 // CP_ACP (win32::Narrow), as the system's own profile functions convert.
-#include "platform/profile_encoding.h"
+#include "platform/code_page.h"
 
 #include "platform/windows/win32.h"
 
-namespace platform::profile_encoding {
+namespace platform::code_page {
 
 std::string AnsiFromUtf16Le(std::string_view units) {
     std::wstring text(units.size() / 2, L'\0');
@@ -14,4 +14,4 @@ std::string AnsiFromUtf16Le(std::string_view units) {
     return win32::Narrow(text);
 }
 
-} // namespace platform::profile_encoding
+} // namespace platform::code_page

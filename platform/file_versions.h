@@ -1,12 +1,8 @@
-// The part of the profile functions that each system implements
-// (platform/linux/profile_store.cpp on Linux): finding a file, reading one
-// version of it whole, telling whether that version is still the current one,
-// and replacing the file in one step under its lock. Everything else (the
-// cache of parsed files, the checks on what is written, the plan of a write)
-// is platform/profile.cpp, the same on every system.
+// Versions of a file, as each system keeps them (platform/<system>/
+// file_versions.cpp): one version of a file opened and read at any offset,
+// whether it is still the current one, and the file replaced in one step
+// under its lock. The INI engine (profile/) is built on this alone.
 #pragma once
-
-#include "platform/profile_scan.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::profile_store {
+namespace platform::file_versions {
 
 // What tells one version of a file from the next, as the system knows it. It
 // keeps that version open, so that the system cannot hand its identity to
@@ -48,37 +44,20 @@ std::string Locate(std::string_view file);
 // any file it may write.
 std::string LocateForWriting(std::string_view file);
 
-struct Snapshot {
-    std::string bytes;
-    Version version;
-};
-
-// The whole file; nullopt when there is none. ERR_PATH_FILE_ACCESS when the
-// name is not an ordinary file (a folder, a pipe: nothing waits for a writer),
-// the file system's failure when it cannot be read.
-std::optional<Snapshot> Read(const std::string& name);
-
 enum class Freshness { Current, Changed, Missing };
 
-// The file's bytes for one pass, handed over in blocks as they are asked for,
-// never held whole: nullopt when there is no file; fails as Read does. `size`
-// is the file's length when it was opened.
-struct BlockReader {
-    std::unique_ptr<ini::ByteSource> source;
-    uint64_t size = 0;
-};
-std::optional<BlockReader> ReadInBlocks(const std::string& name);
-
 // One version of the file held open for reads at any offset (ReadAt), as
-// many as are wanted: nullopt when there is no file; fails as Read does.
-// `size` is the file's length when it was opened.
+// many as are wanted: nullopt when there is no file. ERR_PATH_FILE_ACCESS when
+// the name is not an ordinary file (a folder, a pipe: nothing waits for a
+// writer), the file system's failure when it cannot be read. `size` is the
+// file's length when it was opened.
 struct OpenedVersion {
     Version version;
     uint64_t size = 0;
 };
 std::optional<OpenedVersion> Open(const std::string& name);
 
-// Reads up to `count` bytes of `version` (from Open or Read) starting at
+// Reads up to `count` bytes of `version` (from Open) starting at
 // `offset` into `buffer`, and answers how many it read: `count`, or fewer
 // only where the file ends (0 at or past its end). Raises the file system's
 // failure when the bytes cannot be had. It does not move any position that
@@ -152,4 +131,4 @@ private:
     std::string name_;
 };
 
-} // namespace platform::profile_store
+} // namespace platform::file_versions

@@ -7,7 +7,7 @@
 // concurrent writers do not lose each other's changes.
 #pragma once
 
-#include "platform/profile_headers.h"
+#include "profile/section_names.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,11 +17,9 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace profile {
 
-namespace ini {
 class Document;
-}
 
 // The value of `key` in `section`, at most size - 1 characters of it; `defaultValue` when the file,
 // section or key is missing. Never creates a file.
@@ -57,11 +55,11 @@ struct ProfileEdit {
 // change to make, or nullopt for none. The document answers reads of the
 // section the change is of as the whole file's would; of a large file it
 // holds that section alone.
-using ProfilePlanner = std::function<std::optional<ProfileEdit>(const ini::Document* current)>;
+using ProfilePlanner = std::function<std::optional<ProfileEdit>(const Document* current)>;
 // What the commit hook of EditProfile is given, under the lock, once the new
 // content is complete on disk beside the file and the file is still the old one.
 struct ProfileCommit {
-    const ini::Document* current = nullptr; // as the planner saw it; nullptr when there is no file
+    const Document* current = nullptr; // as the planner saw it; nullptr when there is no file
     // Only when there is a file: gives the version about to be replaced the
     // further name `fileName` in the file's folder, as
     // profile_store::Replacement::KeepOld says (private to this program's
@@ -101,6 +99,6 @@ std::optional<ProfileSectionCopy> GetProfileSection(std::string_view section, st
 // its first section), the part above the first header left out. Raises
 // ERR_FILE_NOT_FOUND when there is no file, the file system's failure when it
 // cannot be read. The file is read in blocks, not held.
-ini::SectionNames GetProfileSectionNames(std::string_view file);
+SectionNames GetProfileSectionNames(std::string_view file);
 
-} // namespace platform
+} // namespace profile

@@ -4,7 +4,8 @@
 // every read of its keys that follows costs nothing more.
 #pragma once
 
-#include "platform/profile_document.h"
+#include "profile/bytes.h"
+#include "profile/document.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,25 +13,7 @@
 #include <span>
 #include <string_view>
 
-namespace platform::ini {
-
-// The bytes of one version of a file, read at any offset.
-class RandomAccessBytes {
-public:
-    virtual ~RandomAccessBytes() = default;
-    // Up to `count` bytes from `offset` into `buffer`; fewer only at the end.
-    virtual size_t ReadAt(uint64_t offset, char* buffer, size_t count) = 0;
-};
-
-// Bytes in memory, read at an offset.
-class MemoryBytes final : public RandomAccessBytes {
-public:
-    explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
-    size_t ReadAt(uint64_t offset, char* buffer, size_t count) override;
-
-private:
-    std::string_view bytes_;
-};
+namespace profile {
 
 // A document of the first section named `section` (stripped) of the file of
 // `size` bytes, and of nothing else: a line break, then the section's bytes
@@ -62,14 +45,4 @@ SectionPart ReadSectionPart(RandomAccessBytes& file, uint64_t size, std::string_
 // the part kept.
 Splice PlaceInFile(const SectionPart& part, Splice planned);
 
-// The plan PlanWrite makes for the document of `bytes` (a whole file), made
-// without parsing the whole file: one scan finds the section, and only its
-// lines are parsed (for a section the file lacks, only its last byte). The
-// pieces are of `bytes` and of the plan's text.
-Splice PlanWriteByScan(std::string_view bytes, std::string_view section, std::span<const KeyWrite> keys);
-
-// The same for a file of `size` bytes read at an offset: only the bytes up to
-// the section's end and the section's own are read, and only the section is held.
-Splice PlanWriteByScan(RandomAccessBytes& file, uint64_t size, std::string_view section, std::span<const KeyWrite> keys);
-
-} // namespace platform::ini
+} // namespace profile

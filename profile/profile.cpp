@@ -1,0 +1,333 @@
+#include "profile/profile.h"
+
+#include "platform/ascii.h"
+#include "platform/errors.h"
+#include "platform/file_versions.h"
+#include "profile/bytes.h"
+#include "profile/document.h"
+#include "profile/encoding.h"
+#include "profile/section_read.h"
+#include "profile/testing.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+namespace profile {
+
+namespace files = platform::file_versions;
+using enum platform::ErrorNumber;
+using platform::Failure;
+using platform::Raise;
+
+namespace {
+
+// The cache of parsed files. Files up to kWholeFileLimit are parsed whole and
+// kept, so that every section of them is at hand; larger ones are read one
+// section at a time (profile/section_read.h), so that a read costs one pass at
+// memchr speed up to the section and memory of the section's size. Each entry
+// keeps the version it was read from open, and is used only while the file
+// on disk is still that version.
+struct CachedFile {
+    std::string name; // as the store locates it
+    FileVersion file;
+    std::unique_ptr<Document> document;
+};
+
+struct CachedSection {
+    std::string name; // the file's, as the store locates it
+    FileVersion file;
+    std::string section;                // stripped, as asked for
+    std::unique_ptr<Document> document; // of the section alone
+};
+
+// A run reads the configuration file and the account file: a few entries are plenty.
+constexpr size_t kCacheEntries = 4;
+constexpr uint64_t kWholeFileLimit = 1 << 20;
+
+std::vector<CachedFile> cache;           // most recently used last
+std::vector<CachedSection> sectionCache; // most recently used last
+uint64_t parseCount = 0;
+
+void Forget(const std::string& name) {
+    std::erase_if(cache, [&](const CachedFile& entry) { return entry.name == name; });
+    std::erase_if(sectionCache, [&](const CachedSection& entry) { return entry.name == name; });
+}
+
+bool WholeFileCached(const std::string& name) {
+    return std::any_of(cache.begin(), cache.end(), [&](const CachedFile& entry) { return entry.name == name; });
+}
+
+const Document& Remember(CachedFile file) {
+    Forget(file.name);
+    if (cache.size() >= kCacheEntries) cache.erase(cache.begin());
+    cache.push_back(std::move(file));
+    return *cache.back().document;
+}
+
+// Parses an opened version whole, for the cache.
+CachedFile Load(const std::string& name, FileVersion file) {
+    ++parseCount;
+    std::string bytes = Readable(file.ReadWhole());
+    return CachedFile{name, std::move(file), std::make_unique<Document>(std::move(bytes))};
+}
+
+// The document of the entry of `entries` that `matches` (one of the file
+// `name`) while the file on disk is still the version it was made from: the
+// entry is then the most recently used. nullptr when the file is gone (every
+// entry of it forgotten); nullopt when there is no such entry or the file changed.
+template <class Entry, class Matches>
+std::optional<const Document*> FreshEntry(std::vector<Entry>& entries, const std::string& name, Matches&& matches) {
+    const auto cached = std::find_if(entries.begin(), entries.end(), matches);
+    if (cached == entries.end()) return std::nullopt;
+    switch (files::Check(name, cached->file.Version())) {
+    case files::Freshness::Missing: Forget(name); return nullptr;
+    case files::Freshness::Current:
+        std::rotate(cached, cached + 1, entries.end());
+        return entries.back().document.get();
+    case files::Freshness::Changed: break;
+    }
+    return std::nullopt;
+}
+
+// The parsed file for a read: the cached one while the file on disk is the
+// same version, else read again. nullptr when there is no file to read.
+const Document* DocumentForReading(const std::string& name) {
+    // Only a cached copy needs a look at the disk to tell whether it is still
+    // current; a file not read before is read straight away.
+    if (const std::optional<const Document*> fresh =
+            FreshEntry(cache, name, [&](const CachedFile& entry) { return entry.name == name; }))
+        return *fresh;
+    std::optional<FileVersion> opened = FileVersion::Open(name);
+    if (!opened) {
+        Forget(name);
+        return nullptr;
+    }
+    return &Remember(Load(name, std::move(*opened)));
+}
+
+// The document to read `section` (stripped) from: the whole file's for a
+// small file (the cached one while the file on disk is the same version), a
+// copy of the section alone for a large one (likewise cached). nullptr when
+// there is no file to read.
+const Document* DocumentForSection(const std::string& name, std::string_view section) {
+    if (WholeFileCached(name)) return DocumentForReading(name);
+    if (const std::optional<const Document*> fresh = FreshEntry(sectionCache, name, [&](const CachedSection& entry) {
+            return entry.name == name && platform::EqualsIgnoringCase(entry.section, section);
+        }))
+        return *fresh;
+    std::optional<FileVersion> opened = FileVersion::Open(name);
+    if (!opened) {
+        Forget(name);
+        return nullptr;
+    }
+    // Read whole from the handle just opened: no cached version of it exists
+    // (checked above), so there is nothing to compare it with. A file saved
+    // as UTF-16LE is read through its whole converted text.
+    if (opened->Size() <= kWholeFileLimit || opened->IsUtf16Le()) return &Remember(Load(name, std::move(*opened)));
+    std::unique_ptr<Document> copy = ReadSectionAlone(*opened, opened->Size(), section);
+    ++parseCount;
+    // Other versions of the file are of no more use.
+    std::erase_if(cache, [&](const CachedFile& entry) { return entry.name == name; });
+    std::erase_if(sectionCache, [&](const CachedSection& entry) {
+        return entry.name == name && files::Check(name, entry.file.Version()) != files::Freshness::Current;
+    });
+    if (sectionCache.size() >= kCacheEntries) sectionCache.erase(sectionCache.begin());
+    sectionCache.push_back(CachedSection{name, std::move(*opened), std::string(section), std::move(copy)});
+    return sectionCache.back().document.get();
+}
+
+// The plan of one edit, its names and values checked first.
+Splice PlanEdit(const Document& document, const ProfileEdit& edit) {
+    if (edit.removeSection) {
+        if (!IsWritable(edit.section, "", "")) Raise(ERR_INVALID_ARGUMENT);
+        return PlanSectionRemoval(document, StripBlanks(edit.section));
+    }
+    for (const auto& [key, value] : edit.keys)
+        if (!IsWritable(edit.section, key, value)) Raise(ERR_INVALID_ARGUMENT);
+    std::vector<KeyWrite> writes;
+    writes.reserve(edit.keys.size());
+    for (const auto& [key, value] : edit.keys) writes.push_back({StripBlanks(key), StripLeadingBlanks(value)});
+    return PlanWrite(document, StripBlanks(edit.section), writes);
+}
+
+// Calls the commit hook, if there is one, with what it may do to `old`.
+void CallHook(const ProfileCommitHook& hook, files::Replacement& replacement, const files::Version* old,
+              const Document* current) {
+    if (!hook) return;
+    ProfileCommit commit{current, {}};
+    if (old != nullptr)
+        commit.keepReplacedAs = [&](std::string_view fileName) { return replacement.KeepOld(*old, fileName); };
+    hook(commit);
+}
+
+// Raises ERR_PATH_FILE_ACCESS when `name` is a file saved as UTF-16LE: a
+// write would splice single-byte lines into its text, a mix no editor reads.
+void RefuseUtf16(const std::string& name) {
+    if (std::optional<FileVersion> file = FileVersion::Open(name); file && file->IsUtf16Le()) Raise(ERR_PATH_FILE_ACCESS);
+}
+
+// A change of `section` (stripped) of `file`, planned under the lock. The
+// file is neither parsed nor held whole: one scan finds the section, only its
+// lines are parsed and shown to the planner, and the stretches before and
+// after it are copied from the old version by the store.
+bool Edit(std::string_view file, std::string_view section, const ProfilePlanner& plan,
+          const ProfileCommitHook& beforeReplace) {
+    const std::string target = files::LocateForWriting(file);
+    RefuseUtf16(target);
+    files::Replacement replacement(target);
+    // Read afresh under the lock: what another writer just replaced must be
+    // the base of this write. A cached copy goes first, so that only one is held.
+    Forget(target);
+    std::optional<FileVersion> old = FileVersion::Open(target);
+    // Looked at again under the lock: the file may have been saved as UTF-16LE
+    // since the look before it.
+    if (old && old->IsUtf16Le()) Raise(ERR_PATH_FILE_ACCESS);
+    MemoryBytes none({});
+    const SectionPart part = old ? ReadSectionPart(*old, old->Size(), section) : ReadSectionPart(none, 0, section);
+    const Document* current = old ? part.document.get() : nullptr;
+    const std::optional<ProfileEdit> edit = plan(current);
+    if (!edit) return false;
+    // The planner may change only the section it was shown.
+    if (!platform::EqualsIgnoringCase(StripBlanks(edit->section), section)) Raise(ERR_INVALID_ARGUMENT);
+    const Splice splice = PlaceInFile(part, PlanEdit(*part.document, *edit));
+    if (!splice.changed) return false;
+    std::vector<files::Replacement::Piece> pieces;
+    pieces.reserve(splice.pieces.size());
+    for (const Splice::Piece& piece : splice.pieces) {
+        if (piece.fromText) pieces.push_back({std::string_view(splice.text).substr(piece.offset, piece.length)});
+        else if (piece.length > 0) pieces.push_back({{}, piece.offset, piece.length});
+    }
+    const files::Version* oldVersion = old ? &old->Version() : nullptr;
+    replacement.Commit(oldVersion, pieces, [&] { CallHook(beforeReplace, replacement, oldVersion, current); });
+    return true;
+}
+
+void WriteKeys(std::string_view section, const ProfileKeys& keys, std::string_view file) {
+    for (const auto& [key, value] : keys)
+        if (!IsWritable(section, key, value)) Raise(ERR_INVALID_ARGUMENT);
+    if (keys.empty()) return;
+    Edit(file, StripBlanks(section), [&](const Document*) { return ProfileEdit{std::string(section), keys, false}; },
+         {});
+}
+
+std::string Cut(std::string_view value, int32_t size) {
+    const size_t room = size > 1 ? static_cast<size_t>(size) - 1 : 0;
+    return std::string(value.substr(0, room));
+}
+
+} // namespace
+
+std::string GetPrivateProfileStringA(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                    int32_t size, std::string_view file) {
+    try {
+        const std::string_view wanted = StripBlanks(section);
+        const Document* document = DocumentForSection(files::Locate(file), wanted);
+        if (document == nullptr) return Cut(defaultValue, size);
+        const Section* found = document->FindSection(wanted);
+        if (found == nullptr) return Cut(defaultValue, size);
+        const std::optional<KeyLine> line = document->FindKey(*found, StripBlanks(key));
+        if (!line || !line->hasEquals) return Cut(defaultValue, size);
+        return Cut(Unquote(line->value), size);
+    } catch (const Failure&) {
+        // A file that cannot be read reads as missing.
+        return Cut(defaultValue, size);
+    } catch (const std::bad_alloc&) {
+        return Cut(defaultValue, size);
+    }
+}
+
+bool WritePrivateProfileStringA(std::string_view section, std::string_view key, std::string_view value,
+                               std::string_view file) {
+    try {
+        WriteKeys(section, ProfileKeys{{std::string(key), std::string(value)}}, file);
+        return true;
+    } catch (const Failure&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void WriteProfileKeys(std::string_view section, const ProfileKeys& keys, std::string_view file) {
+    try {
+        WriteKeys(section, keys, file);
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+bool DeleteProfileSection(std::string_view section, std::string_view file) {
+    try {
+        if (!IsWritable(section, "", "")) Raise(ERR_INVALID_ARGUMENT);
+        return Edit(file, StripBlanks(section),
+                    [&](const Document*) { return ProfileEdit{std::string(section), {}, true}; }, {});
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+bool EditProfile(std::string_view file, std::string_view section, const ProfilePlanner& plan,
+                 const ProfileCommitHook& beforeReplace) {
+    try {
+        if (!IsWritable(section, "", "")) Raise(ERR_INVALID_ARGUMENT);
+        return Edit(file, StripBlanks(section), plan, beforeReplace);
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+std::optional<ProfileSectionCopy> GetProfileSection(std::string_view section, std::string_view file) {
+    try {
+        const std::string_view wanted = StripBlanks(section);
+        const Document* document = DocumentForSection(files::Locate(file), wanted);
+        if (document == nullptr) return std::nullopt;
+        const Section* found = wanted.empty() ? nullptr : document->FindSection(wanted);
+        if (found == nullptr) return std::nullopt;
+        return ProfileSectionCopy{std::string(found->name), std::string(SectionText(*document, *found))};
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+SectionNames GetProfileSectionNames(std::string_view file) {
+    try {
+        // The names alone need no parsed copy of the file: it is read in
+        // blocks, unless a current copy is at hand already.
+        const std::string name = files::Locate(file);
+        if (WholeFileCached(name)) {
+            const Document* document = DocumentForReading(name);
+            if (document == nullptr) Raise(ERR_FILE_NOT_FOUND);
+            SectionNames names;
+            const std::vector<Section>& sections = document->Sections();
+            for (size_t n = 1; n < sections.size(); ++n) names.Add(sections[n].name);
+            return names;
+        }
+        std::optional<FileVersion> opened = FileVersion::Open(name);
+        if (!opened) Raise(ERR_FILE_NOT_FOUND);
+        if (opened->IsUtf16Le()) {
+            const std::string text = Readable(opened->ReadWhole());
+            TextSource source(text);
+            return ScanSectionNames(source, text.size());
+        }
+        SequentialBytes source(*opened);
+        return ScanSectionNames(source, opened->Size());
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+namespace testing {
+
+uint64_t ParseCount() { return parseCount; }
+
+void ForgetCache() {
+    cache.clear();
+    sectionCache.clear();
+}
+
+} // namespace testing
+
+} // namespace profile
