@@ -1,10 +1,11 @@
+#include "admin/application_entry.h"
+
 #include "admin/account_file.h"
 #include "admin/account_update.h"
 #include "admin/extras_pages.h"
 #include "admin/extras_settings.h"
 #include "admin/extras_update.h"
 #include "admin/pages.h"
-#include "cgi/application.h"
 #include "cgi/request.h"
 #include "cgi/text.h"
 

@@ -39,7 +39,8 @@ exe=$(cd "$build" && pwd)/MorvaneWWW.exe
 alternate=$(cd "$build" && pwd)/bench/tools/alternate_runs
 replace=$(cd "$build" && pwd)/bench/tools/durable_replace
 
-work=$(mktemp -d /tmp/morvane-bench-XXXXXX)
+work=$(mktemp -d "${BENCH_DIR:-/tmp}/morvane-bench-XXXXXX")
+before=${BEFORE_EXE:+$(realpath "$BEFORE_EXE")}
 trap 'rm -rf "$work"' EXIT
 root=$work/root
 mkdir -p "$root/c/morvanewww" "$root/d/ftp"
@@ -89,6 +90,14 @@ print_times() {
   done
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 }
+# The names of the program's runs, each beside its run with BEFORE_EXE.
+program_names() {
+  local name
+  for name in menu edit update menu-x page-x find-x update-x; do
+    printf '%s ' "$name"
+    [ -z "$before" ] || printf '%s ' "$name-b"
+  done
+}
 get="/usr/bin/env -i MORVANE_ROOT=$root REQUEST_METHOD=GET"
 get_extras="/usr/bin/env -i MORVANE_ROOT=$extras REQUEST_METHOD=GET"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -113,22 +122,37 @@ for accounts in "${sizes[@]}"; do
 
   awk -v accounts="$accounts" -v size="$size" -v rounds="$rounds" \
     'BEGIN { printf "\naccount file: %d accounts, %d bytes (%.1f MB); %d rounds, medians\n", accounts, size, size / 1048576, rounds }'
+  # The program's runs, with EXE and TAG filled in (TAG "" or "-b").
+  program_runs=(
+    "label=menuTAG $get QUERY_STRING= EXE"
+    "label=editTAG $get QUERY_STRING=edit=$last EXE"
+    "label=updateTAG $post CONTENT_LENGTH=$length EXE <$work/updateTAG.{round}"
+    "label=menu-xTAG $get_extras QUERY_STRING= EXE"
+    "label=page-xTAG $get_extras QUERY_STRING=page=100 EXE"
+    "label=find-xTAG $get_extras QUERY_STRING=find=user00123 EXE"
+    "label=update-xTAG $post_extras CONTENT_LENGTH=$length_x EXE <$work/update-xTAG.{round}"
+  )
+  runs=()
+  for run in "${program_runs[@]}"; do
+    runs+=("$(sed "s|TAG||g; s|EXE|$exe|" <<<"$run")")
+    [ -z "$before" ] || runs+=("$(sed "s|TAG|-b|g; s|EXE|$before|" <<<"$run")")
+  done
+  if [ -n "$before" ]; then
+    # Its own updates, of the same length, so that each of the two really writes.
+    for ((round = 0; round < rounds; round++)); do
+      sed 's/Group=changed/Group=bchange/' "$work/update.$round" >"$work/update-b.$round"
+      sed 's/Group=extras/Group=bextra/' "$work/update-x.$round" >"$work/update-x-b.$round"
+    done
+  fi
   "$alternate" "$rounds" "label=cp $(command -v cp) $file $work/copy.ini" \
     "label=cp+sync $(command -v dd) if=$file of=$work/synced.ini bs=4M conv=fsync status=none" \
-    "label=replace $replace $file $work/replaced.ini" \
-    "label=menu $get QUERY_STRING= $exe" \
-    "label=edit $get QUERY_STRING=edit=$last $exe" \
-    "label=update $post CONTENT_LENGTH=$length $exe <$work/update.{round}" \
-    "label=menu-x $get_extras QUERY_STRING= $exe" \
-    "label=page-x $get_extras QUERY_STRING=page=100 $exe" \
-    "label=find-x $get_extras QUERY_STRING=find=user00123 $exe" \
-    "label=update-x $post_extras CONTENT_LENGTH=$length_x $exe <$work/update-x.{round}" >"$work/times"
+    "label=replace $replace $file $work/replaced.ini" "${runs[@]}" >"$work/times"
   read_times "$accounts"
 
   # The update really landed, and the menu lists every account.
-  grep -q "^Group=changed$(printf %06d $((accounts + rounds - 1)))"$'\r'"\$" "$file" ||
+  grep -Eq "^Group=(changed|bchange)$(printf %06d $((accounts + rounds - 1)))"$'\r'"\$" "$file" ||
     { echo "the update did not land" >&2; exit 1; }
-  grep -q "^Group=extras$(printf %06d $((accounts + rounds - 1)))"$'\r'"\$" "$file" ||
+  grep -Eq "^Group=(extras|bextra)$(printf %06d $((accounts + rounds - 1)))"$'\r'"\$" "$file" ||
     { echo "the update with the extras did not land" >&2; exit 1; }
   env -i MORVANE_ROOT="$root" REQUEST_METHOD=GET QUERY_STRING= "$exe" | grep -c 'edit=user' | grep -qx "$accounts" ||
     { echo "the menu does not list every account" >&2; exit 1; }
@@ -137,7 +161,7 @@ for accounts in "${sizes[@]}"; do
   env -i MORVANE_ROOT="$extras" REQUEST_METHOD=GET QUERY_STRING= "$exe" | grep -q "^<P>$accounts accounts.</P>"$'\r'"\$" ||
     { echo "the menu with the extras does not count every account" >&2; exit 1; }
 
-  print_times "$accounts" "$size" cp cp+sync replace menu edit update menu-x page-x find-x update-x
+  print_times "$accounts" "$size" cp cp+sync replace $(program_names)
   rm -f "$work/copy.ini" "$work/synced.ini" "$work/replaced.ini"
 done
 
@@ -147,7 +171,7 @@ if [ "${#sizes[@]}" -ge 2 ]; then
   echo
   echo "growth from $small to $large accounts (file: $(awk -v a="${bytes[$large]}" -v b="${bytes[$small]}" 'BEGIN { printf "%.2f", a / b }')x):"
   printf '%-8s %10s %10s %12s\n' run "wall" "cpu" "peak RSS"
-  for name in cp cp+sync replace menu edit update menu-x page-x find-x update-x; do
+  for name in cp cp+sync replace $(program_names); do
     awk -v name="$name" -v w1="${wall[$name.$small]}" -v w2="${wall[$name.$large]}" -v c1="${cpu[$name.$small]}" \
       -v c2="${cpu[$name.$large]}" -v r1="${rss[$name.$small]}" -v r2="${rss[$name.$large]}" \
       'BEGIN { printf "%-8s %9.2fx %9.2fx %11.2fx\n", name, w2 / w1, c2 / c1, r2 / r1 }'

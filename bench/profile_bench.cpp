@@ -1,13 +1,14 @@
 // The profile functions on a large account file (100,000 accounts of 20
 // keys, about 50 MB), against copying the same file: a whole run of the edit
 // form (25 reads of one account) and of an update (one batch of 25 keys)
-// should cost no more than a few copies. And the streaming scan against
-// parsing the file into a document, from memory and from the file, beside
-// reading the file alone.
+// should cost no more than a few copies. And one section found and read
+// alone against parsing the file into a document, from memory and from the
+// file, beside reading the file alone; and the section names.
 #include "platform/errors.h"
 #include "profile/profile.h"
 #include "profile/document.h"
-#include "profile/scan.h"
+#include "profile/bytes.h"
+#include "profile/section_read.h"
 #include "profile/testing.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,74 +155,45 @@ void BM_UpdateBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateBatch)->Unit(benchmark::kMillisecond);
 
-// ---- The streaming scan ----------------------------------------------------
-
-// An open file read in blocks.
-class FileSource final : public profile::ByteSource {
-public:
-    explicit FileSource(int fd) : fd_(fd) {}
-    size_t Read(char* buffer, size_t capacity) override {
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, capacity);
-            if (got >= 0) return static_cast<size_t>(got);
-            if (errno != EINTR) platform::RaiseFromErrno(errno);
-        }
-    }
-
-private:
-    int fd_;
-};
-
-std::vector<std::string_view> AccountKeys() { return std::vector<std::string_view>(std::begin(kKeys), std::end(kKeys)); }
+// ---- One section read alone, and the section names ------------------------
 
 std::string FileBytes() {
     std::ifstream in(AccountFile(), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The account's 26 keys in one pass over the bytes in memory, against BM_ParseOnly.
-// Argument: the account's number (how far into the file it stands).
-void BM_ScanFromMemory(benchmark::State& state) {
+// The account's section found in one pass over the bytes in memory and parsed
+// alone, against BM_ParseOnly. Argument: the account's number (how far into
+// the file it stands).
+void BM_SectionFromMemory(benchmark::State& state) {
     const std::string bytes = FileBytes();
-    const std::vector<std::string_view> keys = AccountKeys();
     const std::string section = "USER=user" + std::to_string(state.range(0));
     for (auto _ : state) {
-        profile::TextSource source(bytes, profile::kScanBlockSize);
-        const profile::SectionScan scan = profile::ScanSection(source, {section, keys});
-        if (!scan.found || !scan.keys[0].found) std::abort();
-        benchmark::DoNotOptimize(scan.keys[0].value);
+        profile::MemoryBytes memory(bytes);
+        const std::unique_ptr<profile::Document> document = profile::ReadSectionAlone(memory, bytes.size(), section);
+        if (document->FindSection(section) == nullptr) std::abort();
+        benchmark::DoNotOptimize(document->Bytes().data());
     }
     SetBytes(state);
 }
-BENCHMARK(BM_ScanFromMemory)->Arg(50000)->Arg(99999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SectionFromMemory)->Arg(50000)->Arg(99999)->Unit(benchmark::kMillisecond);
 
-// The same from the file, read in blocks of the second argument, against
+// The same from the file (one version opened and read at offsets), against
 // BM_EditFormReads and BM_ReadFileInBlocks.
-void BM_ScanFromFile(benchmark::State& state) {
+void BM_SectionFromFile(benchmark::State& state) {
     Root();
-    const std::vector<std::string_view> keys = AccountKeys();
     const std::string section = "USER=user" + std::to_string(state.range(0));
-    profile::ScanRequest request{section, keys};
-    request.valueLimit = 128;
-    request.blockSize = static_cast<size_t>(state.range(1));
     for (auto _ : state) {
-        const int fd = ::open(AccountFile().c_str(), O_RDONLY | O_CLOEXEC);
-        FileSource source(fd);
-        const profile::SectionScan scan = profile::ScanSection(source, request);
-        ::close(fd);
-        if (!scan.found || !scan.keys[0].found) std::abort();
-        benchmark::DoNotOptimize(scan.keys[0].value);
+        std::optional<profile::FileVersion> file = profile::FileVersion::Open(AccountFile().string());
+        const std::unique_ptr<profile::Document> document = profile::ReadSectionAlone(*file, file->Size(), section);
+        if (document->FindSection(section) == nullptr) std::abort();
+        benchmark::DoNotOptimize(document->Bytes().data());
     }
     SetBytes(state);
 }
-BENCHMARK(BM_ScanFromFile)
-    ->Args({50000, 256 * 1024})
-    ->Args({99999, 64 * 1024})
-    ->Args({99999, 256 * 1024})
-    ->Args({99999, 1024 * 1024})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SectionFromFile)->Arg(50000)->Arg(99999)->Unit(benchmark::kMillisecond);
 
-// The floor of a scan from the file: reading every block and nothing else.
+// The floor of a read from the file: reading every block and nothing else.
 void BM_ReadFileInBlocks(benchmark::State& state) {
     Root();
     std::vector<char> buffer(static_cast<size_t>(state.range(0)));
@@ -233,18 +207,27 @@ void BM_ReadFileInBlocks(benchmark::State& state) {
 BENCHMARK(BM_ReadFileInBlocks)->Arg(64 * 1024)->Arg(256 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
 
 // A missing section: the whole file, every header looked at.
-void BM_ScanMissingSection(benchmark::State& state) {
+void BM_MissingSection(benchmark::State& state) {
     const std::string bytes = FileBytes();
-    const std::vector<std::string_view> keys = AccountKeys();
     for (auto _ : state) {
-        profile::TextSource source(bytes, profile::kScanBlockSize);
-        const profile::SectionScan scan = profile::ScanSection(source, {"USER=nobody", keys});
-        if (scan.found) std::abort();
-        benchmark::DoNotOptimize(scan.size);
+        profile::MemoryBytes memory(bytes);
+        const std::unique_ptr<profile::Document> document = profile::ReadSectionAlone(memory, bytes.size(), "USER=nobody");
+        if (document->FindSection("USER=nobody") != nullptr) std::abort();
     }
     SetBytes(state);
 }
-BENCHMARK(BM_ScanMissingSection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissingSection)->Unit(benchmark::kMillisecond);
+
+// Every section's name, read from the file in blocks, as the menu lists them.
+void BM_SectionNames(benchmark::State& state) {
+    Root();
+    for (auto _ : state) {
+        const profile::SectionNames names = profile::GetProfileSectionNames(kFile);
+        if (names.Size() != kAccounts + 1) std::abort();
+    }
+    SetBytes(state);
+}
+BENCHMARK(BM_SectionNames)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "platform/environment.h"
+#include "platform/environment_system.h"
 
 #include "platform/linux/drive_paths.h"
 #include "platform/path_rules.h"
@@ -6,39 +7,18 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstring>
 #include <string_view>
-#include <vector>
 
 extern char** environ;
 
 namespace platform {
-namespace {
+namespace environment_system {
 
-// The entries as they stood when entry 1 was last asked for: a caller walks
-// the environment from 1 upwards, and each step then costs the same however
-// long the environment is. The copies lie end to end in one string.
-std::string snapshot;
-std::vector<std::string_view> entries; // into snapshot
-bool haveSnapshot = false;
-
-void TakeSnapshot() {
-    size_t count = 0;
-    size_t length = 0;
-    for (; environ != nullptr && environ[count] != nullptr; ++count) length += std::strlen(environ[count]);
-    snapshot.clear();
-    snapshot.reserve(length); // no reallocation below: the views stay valid
-    entries.clear();
-    entries.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const size_t start = snapshot.size();
-        snapshot += environ[i];
-        entries.emplace_back(snapshot.data() + start, snapshot.size() - start);
-    }
-    haveSnapshot = true;
+void ForEachEntry(const std::function<void(std::string_view entry)>& visit) {
+    for (size_t i = 0; environ != nullptr && environ[i] != nullptr; ++i) visit(environ[i]);
 }
 
-// The running executable's absolute Linux path (links resolved); read once.
+// Read once.
 const std::string& ExecutablePath() {
     static const std::string path = [] {
         char buffer[PATH_MAX];
@@ -47,26 +27,14 @@ const std::string& ExecutablePath() {
     }();
     return path;
 }
-} // namespace
 
-std::string_view EnvironmentEntry(int32_t n) {
-    if (n == 1 || !haveSnapshot) TakeSnapshot();
-    if (n < 1 || static_cast<size_t>(n) > entries.size()) return {};
-    return entries[static_cast<size_t>(n - 1)];
-}
+} // namespace environment_system
 
 std::string ExeFolder() {
-    const std::string& path = ExecutablePath();
+    const std::string& path = environment_system::ExecutablePath();
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return "C:\\";
     return WindowsFormOf(slash == 0 ? std::string("/") : path.substr(0, slash));
-}
-
-std::string ExeName() {
-    std::string name(LastComponent(ExecutablePath()));
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return name;
 }
 
 } // namespace platform

@@ -5,8 +5,9 @@
 #include "platform/linux/drive_paths.h"
 #include "platform/linux/errno_failures.h"
 #include "platform/linux/folder_listing.h"
-#include "platform/linux/locking.h"
 #include "platform/linux/file_versions_testing.h"
+#include "platform/linux/locking.h"
+#include "platform/temporary_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,7 +81,7 @@ public:
     explicit TemporaryFile(const std::string& target, bool replacesFile) {
         static unsigned counter = 0;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = target + '.' + std::to_string(::getpid()) + '.' + std::to_string(++counter) + ".tmp";
+            std::string name = target + temporary_names::Suffix(static_cast<uint64_t>(::getpid()), ++counter);
             if (InjectedFailure(file_versions_testing::WriteStep::CreateTemporary)) RaiseFromErrno(errno);
             // A new file gets the usual mode (0666 less the umask); a replacement gets the old file's below.
             const int fd = folder_listing::OpenCreating(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -118,21 +119,6 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// True when `name` is that of a temporary file made for `fileName` by
-// TemporaryFile: "<fileName>.<pid>.<n>.tmp".
-bool IsTemporaryName(std::string_view name, std::string_view fileName) {
-    constexpr std::string_view kSuffix = ".tmp";
-    if (!name.starts_with(fileName) || !name.ends_with(kSuffix)) return false;
-    std::string_view middle = name.substr(fileName.size(), name.size() - fileName.size() - kSuffix.size()); // ".<pid>.<n>"
-    for (int part = 0; part < 2; ++part) {
-        if (!middle.starts_with('.')) return false;
-        middle.remove_prefix(1);
-        const size_t digits = std::min(middle.find_first_not_of("0123456789"), middle.size());
-        if (digits == 0) return false;
-        middle.remove_prefix(digits);
-    }
-    return middle.empty();
-}
 
 // Removes the temporary files a writer killed before its rename left beside
 // `target`. Only the holder of the file's lock makes one, so under the lock
@@ -148,7 +134,7 @@ void RemoveLeftTemporaries(const std::string& target) {
     const std::string fileName = target.substr(target.rfind('/') + 1);
     std::vector<std::string> left;
     while (const dirent* entry = ::readdir(folder.get()))
-        if (IsTemporaryName(entry->d_name, fileName)) left.emplace_back(entry->d_name);
+        if (temporary_names::IsFor(entry->d_name, fileName)) left.emplace_back(entry->d_name);
     for (const std::string& name : left) (void)folder_listing::Unlink(folderPath + "/" + name);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/environment.h"
+#include "platform/environment_system.h"
 
 #include "platform/path_rules.h"
 #include "platform/windows/win32.h"
@@ -6,37 +7,17 @@
 #include <vector>
 
 namespace platform {
-namespace {
+namespace environment_system {
 
-// The entries as they stood when entry 1 was last asked for, in the ANSI code page, end
-// to end in one string (see platform/linux/environment.cpp for why).
-std::string snapshot;
-std::vector<std::string_view> entries; // into snapshot
-bool haveSnapshot = false;
-
-void TakeSnapshot() {
-    std::vector<std::string> texts;
-    size_t length = 0;
-    if (wchar_t* block = ::GetEnvironmentStringsW()) {
-        for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
-            // Entries whose name starts with "=" are the system's memory of
-            // each drive's current folder, not variables anyone set.
-            if (*entry == L'=') continue;
-            texts.push_back(win32::Narrow(entry));
-            length += texts.back().size();
-        }
-        ::FreeEnvironmentStringsW(block);
+void ForEachEntry(const std::function<void(std::string_view entry)>& visit) {
+    wchar_t* block = ::GetEnvironmentStringsW();
+    if (block == nullptr) return;
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+        // Entries whose name starts with "=" are the system's memory of each
+        // drive's current folder, not variables anyone set.
+        if (*entry != L'=') visit(win32::Narrow(entry));
     }
-    snapshot.clear();
-    snapshot.reserve(length); // no reallocation below: the views stay valid
-    entries.clear();
-    entries.reserve(texts.size());
-    for (const std::string& text : texts) {
-        const size_t start = snapshot.size();
-        snapshot += text;
-        entries.emplace_back(snapshot.data() + start, text.size());
-    }
-    haveSnapshot = true;
+    ::FreeEnvironmentStringsW(block);
 }
 
 // The executable's path as the system loaded it, the drive letter in upper case.
@@ -61,27 +42,14 @@ const std::string& ExecutablePath() {
     return path;
 }
 
-} // namespace
-
-std::string_view EnvironmentEntry(int32_t n) {
-    if (n == 1 || !haveSnapshot) TakeSnapshot();
-    if (n < 1 || static_cast<size_t>(n) > entries.size()) return {};
-    return entries[static_cast<size_t>(n - 1)];
-}
+} // namespace environment_system
 
 std::string ExeFolder() {
-    const std::string& path = ExecutablePath();
+    const std::string& path = environment_system::ExecutablePath();
     const size_t slash = path.find_last_of("\\/");
     if (slash == std::string::npos) return "C:\\";
     // A drive's root keeps its backslash ("C:\").
     return path.substr(0, slash == 2 && path[1] == ':' ? 3 : slash);
-}
-
-std::string ExeName() {
-    std::string name(LastComponent(ExecutablePath()));
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return name;
 }
 
 } // namespace platform

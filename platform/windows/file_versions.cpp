@@ -1,5 +1,6 @@
 #include "platform/file_versions.h"
 
+#include "platform/temporary_names.h"
 #include "platform/windows/locking.h"
 #include "platform/windows/win32.h"
 
@@ -86,25 +87,6 @@ std::wstring InFolder(const std::wstring& folder, const std::wstring& name) {
     return folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
 }
 
-// True when `name` is that of a temporary file made for `fileName` by
-// TemporaryFile: "<fileName>.<pid>.<n>.tmp".
-bool IsTemporaryName(std::wstring_view name, std::wstring_view fileName) {
-    constexpr std::wstring_view kSuffix = L".tmp";
-    if (name.size() <= fileName.size() + kSuffix.size()) return false;
-    if (::CompareStringOrdinal(name.data(), static_cast<int>(fileName.size()), fileName.data(),
-                               static_cast<int>(fileName.size()), TRUE) != CSTR_EQUAL)
-        return false;
-    if (!name.ends_with(kSuffix)) return false;
-    std::wstring_view middle = name.substr(fileName.size(), name.size() - fileName.size() - kSuffix.size());
-    for (int part = 0; part < 2; ++part) {
-        if (!middle.starts_with(L'.')) return false;
-        middle.remove_prefix(1);
-        const size_t digits = std::min(middle.find_first_not_of(L"0123456789"), middle.size());
-        if (digits == 0) return false;
-        middle.remove_prefix(digits);
-    }
-    return middle.empty();
-}
 
 // The names in `folder` that match `pattern` (a file name with wildcards).
 std::vector<std::wstring> NamesMatching(const std::wstring& folder, const std::wstring& pattern) {
@@ -126,7 +108,8 @@ void RemoveLeftTemporaries(const std::wstring& target) {
     const std::wstring folder = win32::FolderOf(target);
     const std::wstring fileName = FileNameOf(target);
     for (const std::wstring& name : NamesMatching(folder, fileName + L".*.tmp"))
-        if (IsTemporaryName(name, fileName)) (void)::DeleteFileW(InFolder(folder, name).c_str());
+        if (temporary_names::IsFor(win32::Narrow(name), win32::Narrow(fileName)))
+            (void)::DeleteFileW(InFolder(folder, name).c_str());
 }
 
 // The new content beside the target, removed unless it took the target's place.
@@ -136,8 +119,7 @@ public:
     TemporaryFile(const std::wstring& target, SECURITY_ATTRIBUTES* security) {
         static unsigned counter = 0;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::wstring name = target + L'.' + std::to_wstring(::GetCurrentProcessId()) + L'.' +
-                                std::to_wstring(++counter) + L".tmp";
+            std::wstring name = target + win32::Wide(temporary_names::Suffix(::GetCurrentProcessId(), ++counter));
             handle_ = UniqueHandle(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW,
                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
             if (handle_.Valid()) {

@@ -1,6 +1,6 @@
 // The process entry of MorvaneWWW.exe: the one place where the library meets
 // the application it serves.
-#include "cgi/application.h"
+#include "admin/application_entry.h"
 #include "cgi/run.h"
 #include "platform/process_setup.h"
 
