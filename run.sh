@@ -15,9 +15,8 @@ mkdir -p "${MORVANE_DATA:-data}"
 data=$(cd "${MORVANE_DATA:-data}" && pwd)
 build=build/release
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_WERROR=ON \
-      -DMORVANE_DEFAULT_ROOT="$data/root" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target MorvaneWWW makepass
+cmake --preset release -DMORVANE_DEFAULT_ROOT="$data/root" >/dev/null
+cmake --build --preset release -j"$(nproc)"
 
 scripts/prepare-data.sh "$data" "$build" "$port"
 

@@ -33,7 +33,7 @@ rounds=${ROUNDS:-5}
 long_names=${LONG_NAMES:-100000}
 
 scripts/install-deps.sh test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCHMARKS=ON -DMORVANE_TESTS=OFF -DMORVANE_WERROR=ON >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j2 --target MorvaneWWW alternate_runs durable_replace >/dev/null
 exe=$(cd "$build" && pwd)/MorvaneWWW.exe
 alternate=$(cd "$build" && pwd)/bench/tools/alternate_runs

@@ -30,7 +30,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 
 build=build/bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCHMARKS=ON -DMORVANE_TESTS=OFF -DMORVANE_WERROR=ON >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j2 --target MorvaneWWW minimal_cgi urlencoded_floor alternate_runs >/dev/null
 
 # A data folder such as the run command prepares: configuration and account file.

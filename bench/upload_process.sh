@@ -25,7 +25,7 @@ scripts/install-deps.sh test
 # The build of bench/request_process.sh: one release build for the benchmarks,
 # apart from the run command's (build/release), whose settings differ.
 build=build/bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCHMARKS=ON -DMORVANE_TESTS=OFF -DMORVANE_WERROR=ON >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j2 --target MorvaneWWW copy_floor make_upload_body alternate_runs >/dev/null
 tools=$(cd "$build/bench/tools" && pwd)
 

@@ -5,9 +5,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 fuzz_build="$repo/build/fuzz"
 
 build_fuzzers() {
-  cmake -S "$repo" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DMORVANE_FUZZERS=ON -DMORVANE_STATIC=OFF -DMORVANE_TESTS=OFF -DMORVANE_SANITIZE=OFF -DMORVANE_WERROR=ON >/dev/null
-  cmake --build "$fuzz_build" -j2 --target fuzzers
+  (cd "$repo" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j2)
   # Every target the build made.
   all_targets=()
   for binary in "$fuzz_build"/fuzz/fuzz_*; do

@@ -12,7 +12,13 @@ constexpr std::string_view kEnd = ".tmp";
 } // namespace
 
 std::string Suffix(uint64_t processId, unsigned n) {
-    return "." + std::to_string(processId) + "." + std::to_string(n) + std::string(kEnd);
+    // Appended piece by piece: g++ 12 misreads the concatenation of temporaries in release builds.
+    std::string suffix(1, '.');
+    suffix += std::to_string(processId);
+    suffix += '.';
+    suffix += std::to_string(n);
+    suffix += kEnd;
+    return suffix;
 }
 
 bool IsFor(std::string_view name, std::string_view fileName) {

@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/startup-order
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_WERROR=ON >/dev/null
+cmake --preset release -B "$build" >/dev/null
 cmake --build "$build" -j2 --target MorvaneWWW >/dev/null
 
 root=$(mktemp -d)
