@@ -34,7 +34,8 @@
 #   set-up makes them, and never touched again. The account file is made by
 #   the user itself. An account folder that was there already (an operator's
 #   own, for example root/d linked to a real FTP server's drive) keeps its
-#   owner: the set-up only checks that the user can write there.
+#   owner: the set-up only checks that the user can list and write there
+#   (through its groups too) and, in a sticky folder, owns the account file.
 set -euo pipefail
 umask 022
 
@@ -69,10 +70,12 @@ if [ "$(id -u)" = 0 ]; then
     exit 2
   fi
 fi
-# Runs a command as the user the program runs as (as oneself when not root).
+# Runs a command as the user the program runs as (as oneself when not root),
+# with that user's groups, as lighttpd serves: an operator's account folder
+# may grant its rights through a group the user is a member of.
 as_server_user() {
   if [ -n "$server_user" ]; then
-    setpriv --reuid="$server_user" --regid="$server_group" --clear-groups "$@"
+    setpriv --reuid="$server_user" --regid="$server_group" --init-groups "$@"
   else
     "$@"
   fi
@@ -181,10 +184,22 @@ if [ -n "$server_user" ]; then
   fi
 fi
 # The program replaces the account file through a new file and a rename, and
-# keeps a lock file beside it.
-if ! as_server_user test -w "$account_folder" -a -x "$account_folder" -a -r "$accounts" -a -w "$accounts"; then
+# keeps a lock file beside it; it lists the folder for the temporary files of
+# an interrupted update and, with the extras, for its backups.
+if ! as_server_user test -w "$account_folder" -a -x "$account_folder" -a -r "$account_folder" \
+     -a -r "$accounts" -a -w "$accounts"; then
   echo "the user '${server_user:-$(id -un)}' cannot read and write the account file $accounts and make files beside it" >&2
   echo "(see \"The server user's rights\" in the README)" >&2
+  exit 2
+fi
+# In a sticky folder only a file's owner (or the folder's) may rename another
+# file over it: there every update would fail with "Permission denied" unless
+# the account file is the user's.
+server_uid=$(id -u "${server_user:-$(id -un)}")
+if [ -k "$account_folder" ] && [ "$(stat -L -c %u "$accounts")" != "$server_uid" ] &&
+   [ "$(stat -L -c %u "$account_folder")" != "$server_uid" ]; then
+  echo "the account folder $account_folder is sticky, and the user '${server_user:-$(id -un)}' does not own the account file in it:" >&2
+  echo "no update could replace it (see \"The server user's rights\" in the README)" >&2
   exit 2
 fi
 

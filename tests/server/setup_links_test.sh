@@ -4,7 +4,9 @@
 # owner, mode or content, nothing is made where they point, and root's files
 # in the program's folder stay root's. Also a data folder of the earlier
 # layout (the program's folder the server user's), and an operator's own
-# account folder, whose owner the set-up never changes.
+# account folder, whose owner the set-up never changes: refused until the
+# server's user has the rights the README names, and then updated through
+# them without reach to the other files there.
 #
 # Usage: setup_links_test.sh BUILD_DIR   (MorvaneWWW.exe, tools/makepass)
 # Needs root (it plants the links as www-data); skips otherwise.
@@ -94,14 +96,34 @@ ln -s "$drive" "$data/root/d"
 check "without rights for the server's user there, the set-up refuses to serve" fails setup
 check "  saying why" grep -q "cannot read and write the account file" "$work/setup.out"
 check "  and changes the owner of nothing there" test "$(drive_owners)" = "$owners_before"
-# The rights the README tells the operator to grant.
+# The rights the README tells the operator to grant (the server user's own
+# group standing for the group it shares with the FTP server): the folder's
+# group rights with the sticky bit, so that the FTP server's other files
+# there stay out of the user's reach...
+printf 'the FTP server'"'"'s own\n' >"$drive/ftp/ftpd.conf"
 chgrp "$group" "$drive/ftp" "$drive/ftp/morvane.ini"
-chmod g+rwx "$drive/ftp"
+chmod g+rwx,+t "$drive/ftp"
 chmod g+rw "$drive/ftp/morvane.ini"
+check "with the folder sticky and the account file not the server user's, the set-up refuses to serve" fails setup
+check "  saying why" grep -q "is sticky, and the user 'www-data' does not own the account file" "$work/setup.out"
+# ... and the account file the user's, as only its owner may rename another file over it there.
+chown "$user" "$drive/ftp/morvane.ini"
+chmod 0640 "$drive/ftp/morvane.ini"
 owners_granted=$(drive_owners)
 check "with the rights the README names, it succeeds" setup
 check "  still changing the owner of nothing there" test "$(drive_owners)" = "$owners_granted"
 check "  and the account file as it was" test "$(cat "$drive/ftp/morvane.ini")" = $'[USER=existing]\r\nEnable=YES\r'
+# The links planted above would stop every update (the exchange lock is one): gone.
+rm -f "$program/clear.txt" "$program/encrypt.txt" "$program/exchange.lck"
+update='UserName=added&Enable=YES'
+as_user env -i MORVANE_ROOT="$data/root" REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded \
+  CONTENT_LENGTH=${#update} HTTP_HOST=h HTTP_ORIGIN=http://h "$build/MorvaneWWW.exe" <<<"$update" >"$work/update.out" 2>&1 || true
+check "  an update by the program as www-data goes through" grep -q '<h1>Add/Update is complete</h1>' "$work/update.out"
+check "  leaving the account file the user's, with its group and mode" \
+  test "$(stat -c '%U:%G %a' "$drive/ftp/morvane.ini")" = "$user:$group 640"
+check "  and with it backed up" test "$(find "$drive/ftp" -name 'morvane.ini.*.bak' | wc -l)" = 1
+check "while www-data cannot remove the FTP server's other files there" fails as_user rm -f "$drive/ftp/ftpd.conf"
+check "  nor rename them" fails as_user mv -f "$drive/ftp/ftpd.conf" "$drive/ftp/moved"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures set-up check(s) failed; the last set-up said:"

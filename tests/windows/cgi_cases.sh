@@ -161,5 +161,80 @@ cgi_cases() {
   foreign=$(grep '^ace ' "$scratch/backup-acl" | grep -vxE "ace allow ($user|S-1-5-18|S-1-5-32-544) own" || true)
   check "  and to SYSTEM and the Administrators only, nothing inherited (not: ${foreign//$'\n'/; })" test -z "$foreign"
   printf '[Morvane]\r\nLocation=D:\\ftp\r\n' >"$c/morvanewww/morvaneWWW.ini"
+
+  troubleshooting_cases
   wine_map_drive "$prefix" d "$WINE_WORK/none"
+}
+
+# What section 8 of the install guide (Troubleshooting) tells the
+# administrator to expect, as far as Wine can show it: each case breaks one
+# thing of the installation above, makes a request and looks for what the
+# guide says the page shows. (A folder the account may not write in cannot
+# be shown here: the tests run as root, whom Wine's file access never refuses.)
+troubleshooting_cases() {
+  local c=$WINE_WORK/win.c d=$WINE_WORK/win.d
+  local config=$c/morvanewww/morvaneWWW.ini program=$c/morvanewww/makepass.pif
+  cp "$program" "$scratch/makepass.kept"
+  # Each case: what is wrong | the configuration (printf format; "-": none) |
+  # C:\morvane.ini there (yes/no) | the password program there (yes/no) |
+  # the request (menu; password: an update that sets one; plain: one that
+  # sets none) | what the page holds
+  local cases=(
+    "no configuration: the account file is C:\\morvane.ini" \
+      '-' yes yes menu '<a href="/cgi-bin/secure/MorvaneWWW.exe?edit=atroot">atroot</a><BR>'
+    "a configuration without Location: the same" \
+      '[Morvane]\r\nExtras=YES\r\n' yes yes menu '<a href="/cgi-bin/secure/MorvaneWWW.exe?edit=atroot">atroot</a><BR>'
+    "no configuration and no C:\\morvane.ini" \
+      '-' no yes menu 'Error: 53 - File not found'
+    "Location naming a missing folder, the menu" \
+      '[Morvane]\r\nLocation=D:\\nowhere\r\n' no yes menu 'Error: 76 - Path not found'
+    "Location naming a missing folder, an update with the extras" \
+      '[Morvane]\r\nLocation=D:\\nowhere\r\nExtras=YES\r\n' no yes password 'Error: 76 - Path not found'
+    "Location on a drive the server does not have" \
+      '[Morvane]\r\nLocation=Q:\\ftp\r\n' no yes menu 'Error: 76 - Path not found'
+    "no password program, an update that sets a password" \
+      '[Morvane]\r\nLocation=D:\\ftp\r\nExtras=YES\r\n' no no password 'Error: 53 - File not found'
+    "no password program, an update that sets none goes through" \
+      '[Morvane]\r\nLocation=D:\\ftp\r\nExtras=YES\r\n' no no plain '<h1>Add/Update is complete</h1>'
+  )
+  local i what configuration at_root password request expected
+  for ((i = 0; i < ${#cases[@]}; i += 6)); do
+    what=${cases[i]} configuration=${cases[i + 1]} at_root=${cases[i + 2]} password=${cases[i + 3]}
+    request=${cases[i + 4]} expected=${cases[i + 5]}
+    rm -f "$config" "$c/morvane.ini" "$program"
+    # shellcheck disable=SC2059 # the table's configurations are printf formats
+    if [ "$configuration" != - ]; then printf "$configuration" >"$config"; fi
+    if [ "$at_root" = yes ]; then printf '[USER=atroot]\r\n' >"$c/morvane.ini"; fi
+    if [ "$password" = yes ]; then cp "$scratch/makepass.kept" "$program"; fi
+    cp "$d/ftp/morvane.ini" "$scratch/before.ini"
+    case $request in
+      menu) cgi /dev/null REQUEST_METHOD=GET QUERY_STRING= ;;
+      password) post 'UserName=carol&Password=trouble' ;;
+      plain) post 'UserName=trouble&Enable=NO' ;;
+    esac
+    check "troubleshooting, $what: the page says \"$expected\"" grep -qF "$expected" "$out"
+    if [[ $expected == Error:* ]]; then
+      check "  the account file is as it was" cmp -s "$scratch/before.ini" "$d/ftp/morvane.ini"
+      check "  and no exchange file stays" test ! -e "$c/morvanewww/clear.txt" -a ! -e "$c/morvanewww/encrypt.txt"
+    fi
+  done
+  rm -f "$c/morvane.ini"
+  cp "$scratch/makepass.kept" "$program"
+  printf '[Morvane]\r\nLocation=D:\\ftp\r\n' >"$config"
+
+  # The first test by hand, the guide's own lines run by cmd.exe from a
+  # batch file in the folder the guide names: the menu, on standard output.
+  local guide_lines
+  guide_lines=$(sed -n '/^    cd \/d C:\\inetpub\\wwwroot\\cgi-bin\\secure\r$/,/^    MorvaneWWW\.exe\r$/s/^    //p' \
+    "$scratch/INSTALL.txt" | tr -d '\r')
+  check "the guide gives the first test by hand as lines of a command prompt" \
+    grep -q '^set REQUEST_METHOD=GET' <<<"$guide_lines"
+  mkdir -p "$c/inetpub/wwwroot/cgi-bin/secure"
+  unzip -q -o "$package" MorvaneWWW.exe -d "$c/inetpub/wwwroot/cgi-bin/secure"
+  printf '@echo off\n%s\n' "$guide_lines" | sed 's/$/\r/' >"$c/first-test.bat"
+  wine_run "$prefix" 60 /dev/null "$c" cmd /c 'c:\first-test.bat' >"$out" 2>"$scratch/cgi.err" || true
+  check "  run so, the program prints the page header first" \
+    test "$(head -n 1 "$out")" = $'Content-type: text/html\r'
+  check "  then the menu of the accounts" \
+    grep -qF '<a href="/cgi-bin/secure/MorvaneWWW.exe?edit=carol">carol</a><BR>' "$out"
 }

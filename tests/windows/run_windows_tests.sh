@@ -77,14 +77,20 @@ package=$scratch/package.zip
 if ! WINDOWS_BUILD=$windows_build "$repo/scripts/package-windows.sh" "$package" >"$scratch/package.log" 2>&1; then
   cat "$scratch/package.log"
 fi
-entries=(INSTALL.txt MorvaneWWW.exe makepass.pif morvaneWWW.ini)
-check "the package holds the programs, the sample configuration and the guide" \
-  test "$(unzip -Z1 "$package" 2>/dev/null | sort)" = "$(printf '%s\n' "${entries[@]}" | sort)"
+shipped=(INSTALL.txt MorvaneWWW.exe makepass.pif morvaneWWW.ini)
+check "the package holds the programs, the sample configuration, the guide and the sums" \
+  test "$(unzip -Z1 "$package" 2>/dev/null | sort)" = "$(printf '%s\n' "${shipped[@]}" SHA256SUMS.txt | sort)"
 check "  its morvaneWWW.ini sets Location and Extras=YES under [Morvane], with CR LF" \
   cmp -s <(unzip -p "$package" morvaneWWW.ini) <(printf '[Morvane]\r\nLocation=D:\\ftp\r\nExtras=YES\r\n')
 crlf_throughout() { [ -s "$1" ] && ! grep -qv $'\r$' "$1"; }
-unzip -q "$package" INSTALL.txt -d "$scratch"
+unzip -q "$package" -d "$scratch/unpacked"
+cp "$scratch/unpacked/INSTALL.txt" "$scratch/INSTALL.txt"
 check "  its guide has CR LF line ends throughout" crlf_throughout "$scratch/INSTALL.txt"
+sums=$scratch/unpacked/SHA256SUMS.txt
+check "  its SHA256SUMS.txt has CR LF line ends throughout" crlf_throughout "$sums"
+check "  and names every other file once" \
+  test "$(tr -d '\r' <"$sums" | sed 's/^[0-9a-f]\{64\}  //' | sort)" = "$(printf '%s\n' "${shipped[@]}" | sort)"
+check "  with its SHA-256 sum as packed" sh -c "cd '$scratch/unpacked' && tr -d '\r' <SHA256SUMS.txt | sha256sum --quiet -c -"
 
 # As installed from the package: the password program as c:\morvanewww\makepass.pif.
 mkdir "$WINE_WORK/win.c/morvanewww"
