@@ -13,5 +13,5 @@ scripts/install-deps.sh windows
 build=${1:-build/windows}
 targets=()
 if [ $# -gt 1 ]; then targets=(--target "${@:2}"); fi
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release -DMORVANE_WERROR=ON >/dev/null
+cmake --preset windows -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" "${targets[@]}"
