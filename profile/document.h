@@ -1,5 +1,5 @@
 // The bytes of an INI profile file: parsing, key lookup and the plan of a
-// write. Nothing here touches the file system (platform/profile.cpp does).
+// write. Nothing here touches the file system (profile/profile.cpp does).
 //
 // Parsing is one pass over the bytes that finds the section headers and
 // indexes them by name; keys are looked up by walking the lines of their

@@ -62,7 +62,7 @@ struct ProfileCommit {
     const Document* current = nullptr; // as the planner saw it; nullptr when there is no file
     // Only when there is a file: gives the version about to be replaced the
     // further name `fileName` in the file's folder, as
-    // profile_store::Replacement::KeepOld says (private to this program's
+    // platform::file_versions::Replacement::KeepOld says (private to this program's
     // account once the file is replaced, removed again should the replacement
     // fail). False, and nothing made, when the name is taken.
     std::function<bool(std::string_view fileName)> keepReplacedAs;

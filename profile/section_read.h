@@ -1,7 +1,6 @@
-// Reading one section of a large profile file without holding the file: one
-// scan (platform/profile_scan.h) finds the section at memchr speed and stops
-// at its end, then the section's own bytes are read and parsed alone, so that
-// every read of its keys that follows costs nothing more.
+// One section of a profile file read and parsed alone, the file never held:
+// one header walk (profile/header_lines.h) finds the section and stops at its
+// end, then the section's own bytes are read at their offset.
 #pragma once
 
 #include "profile/bytes.h"

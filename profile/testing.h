@@ -1,5 +1,5 @@
 // Test hooks of the profile functions: a view of the parse cache. (The Linux
-// store's injected failures are in platform/linux/profile_store_testing.h.)
+// file versions' injected failures are in platform/linux/file_versions_testing.h.)
 #pragma once
 
 #include <cstdint>

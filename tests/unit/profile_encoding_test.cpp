@@ -17,6 +17,8 @@ namespace {
 
 using testing_support::Utf16Le;
 
+// What each system makes of characters the code page cannot hold is its own
+// (tests/unit/code_page_test.cpp holds Linux's).
 TEST(ProfileEncoding, Utf16LeTextBecomesTheAnsiCodePage) {
     struct Case {
         const char* name;
@@ -27,10 +29,6 @@ TEST(ProfileEncoding, Utf16LeTextBecomesTheAnsiCodePage) {
         {"ASCII", Utf16Le(u"[s]\r\nk=v\r\n"), "[s]\r\nk=v\r\n"},
         {"Latin-1 letters", Utf16Le(u"Name=M\u00FCller \u00C9t\u00E9\u00FF"), "Name=M\xFCller \xC9t\xE9\xFF"},
         {"code page's own letters above 0x7F", Utf16Le(u"\u20AC\u0152\u2019"), "\x80\x8C\x92"},
-        {"character outside the code page", Utf16Le(u"a\u0142b\u4E2Dc"), "a?b?c"},
-        {"character outside the plane, one '?'", Utf16Le(u"a\U0001F600b"), "a?b"},
-        {"lone surrogates", Utf16Le(u"a\xD800" u"b\xDC00"), "a?b?"},
-        {"high surrogate at the end", Utf16Le(u"a\xD800"), "a?"},
         {"odd byte count: the last byte left out", Utf16Le(u"k=v") + "x", "k=v"},
         {"only the mark", "\xFF\xFE", ""},
         {"mark and one byte", "\xFF\xFE" "a", ""},

@@ -5,6 +5,8 @@
 # verify with the other system's libcrypt.
 #
 # Usage: run_windows_tests.sh LINUX_BUILD_DIR   (tools/makepass, tests/checkpass, tests/process_tests)
+# Settings: WINDOWS_PROCESS_TESTS, a GoogleTest filter of the process tests run
+# under Wine (default: all of them but those left out below).
 # The Windows build goes to $WINDOWS_BUILD (default build/windows); the
 # package command is run too, and its password program is the one tested.
 set -euo pipefail
@@ -268,9 +270,14 @@ MORVANE_TEST_LAUNCHER=$here/wine_launcher.sh MORVANE_WINE_PREFIX=$WINE_WORK/proc
   MORVANE_WINE_EXE=$windows_build/MorvaneWWW.exe MORVANE_WINE_LOADER=$WINE_LOADER \
   MORVANE_WINE_HOME=$WINE_WORK/home MORVANE_WINE_DEFAULT_ROOT=$WINE_WORK/default-root \
   timeout -k 10 1800 "$linux_build/tests/process_tests" \
-  --gtest_filter="-$(IFS=:; echo "${linux_only[*]}")" >"$process_log" 2>&1 || process_status=$?
+  --gtest_filter="${WINDOWS_PROCESS_TESTS:-*}-$(IFS=:; echo "${linux_only[*]}")" >"$process_log" 2>&1 || process_status=$?
 grep -E '^\[  (FAILED|PASSED)  \]' "$process_log" | sort -u || true
-if [ "$process_status" != 0 ]; then tail -n 80 "$process_log"; fi
+if [ "$process_status" != 0 ]; then
+  # Each failed test's own lines, then the end of the log.
+  awk '/^\[ RUN      \]/ { block = "" } { block = block $0 "\n" } /^\[  FAILED  \] .*\(/ { printf "%s", block }' "$process_log" |
+    cut -c1-600 | head -n 400
+  tail -n 20 "$process_log"
+fi
 check "the process tests pass against MorvaneWWW.exe under Wine" test "$process_status" = 0
 process_done=$EPOCHREALTIME
 
