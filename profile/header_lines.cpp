@@ -1,5 +1,6 @@
 #include "profile/header_lines.h"
 
+#include "platform/ascii.h"
 #include "profile/grammar.h"
 
 #include <algorithm>
@@ -82,7 +83,20 @@ std::string_view HeaderLines::LineEnding() {
     return lineEnding_;
 }
 
-std::optional<HeaderLine> HeaderLines::Next() {
+std::optional<HeaderLine> HeaderLines::Next() { return NextOpening({}); }
+
+std::optional<HeaderLine> HeaderLines::NextNamed(std::string_view name) {
+    // A name holding a line break or a NUL is no header's: its quick look
+    // could run on past a line's end.
+    const bool quick = name.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    while (std::optional<HeaderLine> header = NextOpening(quick ? name : std::string_view()))
+        if (platform::EqualsIgnoringCase(header->name, name)) return header;
+    return std::nullopt;
+}
+
+// The next header line; with `quickLook`, a line whose name cannot be that
+// one is passed over as soon as a byte of it differs.
+std::optional<HeaderLine> HeaderLines::NextOpening(std::string_view quickLook) {
     for (;;) {
         if (pos_ >= filled_ && !ReadBlock()) {
             pos_ = filled_;
@@ -115,6 +129,20 @@ std::optional<HeaderLine> HeaderLines::Next() {
             pos_ = open + 1;
             blanksSinceLineStart_ = false;
             continue;
+        }
+        if (!quickLook.empty()) {
+            // The name starts at the first non-blank byte after the '['.
+            size_t at = open + 1;
+            while (at < filled_ && IsBlank(data_[at])) ++at;
+            const size_t seen = std::min(quickLook.size(), filled_ - at);
+            size_t same = 0;
+            while (same < seen && platform::LowerAscii(data_[at + same]) == platform::LowerAscii(quickLook[same])) ++same;
+            if (same < seen) {
+                // Another section's header: no byte passed can open a line.
+                pos_ = at + same;
+                blanksSinceLineStart_ = false;
+                continue;
+            }
         }
         if (std::optional<HeaderLine> header = LineAt(open, lineBegin)) return header;
     }

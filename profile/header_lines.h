@@ -37,6 +37,11 @@ public:
 
     // The next header line; nullopt at the end of the bytes.
     std::optional<HeaderLine> Next();
+    // The next header line of the section `name` (stripped; compared without
+    // regard to the case of A-Z), every other one passed over; nullopt at the
+    // end of the bytes. A header whose first bytes already differ from the
+    // name is left at once, without reading on to its end.
+    std::optional<HeaderLine> NextNamed(std::string_view name);
 
     // Where the first line starts (after a UTF-8 byte-order mark).
     uint64_t ContentStart() const { return contentStart_; }
@@ -50,6 +55,7 @@ public:
 private:
     bool ReadBlock();
     void NoteFirstLineBreak();
+    std::optional<HeaderLine> NextOpening(std::string_view quickLook);
     std::optional<HeaderLine> LineAt(size_t open, uint64_t lineBegin);
 
     ByteSource* source_ = nullptr;

@@ -1,6 +1,5 @@
 #include "profile/section_read.h"
 
-#include "platform/ascii.h"
 #include "platform/errors.h"
 #include "profile/header_lines.h"
 
@@ -27,13 +26,9 @@ SectionSpan FindSectionSpan(RandomAccessBytes& file, uint64_t size, std::string_
     if (section.empty()) {
         span.found = true;
         span.headerBegin = headers.ContentStart();
-    } else {
-        while (const std::optional<HeaderLine> header = headers.Next())
-            if (platform::EqualsIgnoringCase(header->name, section)) {
-                span.found = true;
-                span.headerBegin = header->begin;
-                break;
-            }
+    } else if (const std::optional<HeaderLine> header = headers.NextNamed(section)) {
+        span.found = true;
+        span.headerBegin = header->begin;
     }
     if (span.found) {
         const std::optional<HeaderLine> next = headers.Next();
