@@ -1,24 +1,27 @@
 #include "admin/application_entry.h"
 
-#include "admin/account_file.h"
-#include "admin/account_update.h"
-#include "admin/extras_pages.h"
-#include "admin/extras_settings.h"
-#include "admin/extras_update.h"
-#include "admin/pages.h"
+#include "accounts/audit_log.h"
+#include "accounts/installation.h"
+#include "admin/extras/pages.h"
+#include "admin/extras/update.h"
+#include "admin/plain/pages.h"
+#include "admin/plain/update.h"
+#include "cgi/form_fields.h"
 #include "cgi/request.h"
 #include "cgi/text.h"
 
 void CGI_Main() {
-    admin::LoadAccountDir();
-    admin::LoadExtrasSettings();
+    accounts::UseInstallation(accounts::ReadInstallation());
+    // The audit log names the web server's user and the client's address.
+    accounts::UseActor({std::string(cgi::FindExtraHeader("REMOTE_USER")), cgi::Request.RemoteAddr});
+    const bool extras = accounts::CurrentInstallation().Extras;
     // Methods are told apart without regard to case, as the request layer
     // decodes them: a "get" shows pages and never writes.
     if (cgi::EqualsIgnoringCase(cgi::Request.RequestMethod, "GET")) {
-        if (admin::Extras.On) admin::SendExtrasPage();
+        if (extras) admin::SendExtrasPage();
         else admin::SendAdminPage();
         return;
     }
-    if (admin::Extras.On) admin::ApplyExtrasPost();
+    if (extras) admin::ApplyExtrasPost();
     else admin::UpdateAccount();
 }

@@ -1,6 +1,7 @@
 #include "profile/document.h"
 
 #include "platform/ascii.h"
+#include "platform/errors.h"
 #include "profile/header_lines.h"
 
 #include <algorithm>
@@ -102,23 +103,19 @@ void AppendKeyLines(std::string& out, const std::vector<const KeyWrite*>& lines,
 // A line added at `at` needs a line break before it when the line it follows has none.
 bool BreakNeededAt(const std::string& bytes, size_t at) { return at > ContentStart(bytes) && !IsLineBreak(bytes[at - 1]); }
 
-// A section the file does not have goes to its end, with every key.
-Splice AppendSection(const Document& document, std::string_view section, const std::vector<KeyWrite>& writes) {
-    const std::string& bytes = document.Bytes();
+// The text of a section the file does not have, with every key: it goes to
+// the file's end.
+std::string NewSection(const Document& document, std::string_view section, const std::vector<KeyWrite>& writes) {
     const std::string_view eol = document.LineEnding();
     std::vector<const KeyWrite*> lines;
     for (const KeyWrite& write : writes) lines.push_back(&write);
     std::string text;
-    if (BreakNeededAt(bytes, bytes.size())) text.append(eol);
     text += '[';
     text.append(section);
     text += ']';
     text.append(eol);
     AppendKeyLines(text, lines, eol);
-    SpliceBuilder splice;
-    splice.KeepOld(0, bytes.size());
-    splice.AddText(text);
-    return std::move(splice).Changed();
+    return text;
 }
 
 // What a section holds for the keys written.
@@ -180,29 +177,69 @@ Splice Spliced(const Document& document, const std::vector<Edit>& edits) {
     return std::move(splice).Changed();
 }
 
-} // namespace
-
-Splice PlanWrite(const Document& document, std::string_view section, std::span<const KeyWrite> keys) {
-    const std::vector<KeyWrite> writes = MergeRepeatedKeys(keys);
-    if (writes.empty()) return {};
-    const Section* found = document.FindSection(section);
-    if (found == nullptr) return AppendSection(document, section, writes);
-
-    const WrittenKeys scan = FindWrittenKeys(document, *found, writes);
-    std::vector<Edit> edits;
+// The edits of one section's write: the changed values in place, the new
+// keys after its last non-blank line.
+void AddWriteEdits(const Document& document, const Section& section, const std::vector<KeyWrite>& writes,
+                   std::vector<Edit>& edits) {
+    const WrittenKeys scan = FindWrittenKeys(document, section, writes);
     std::vector<const KeyWrite*> added;
     for (size_t i = 0; i < writes.size(); ++i) {
-        if (!scan.existing[i]) {
-            added.push_back(&writes[i]);
-        } else if (std::optional<Edit> edit = ValueEdit(*scan.existing[i], writes[i])) {
-            edits.push_back(*std::move(edit));
-        }
+        if (!scan.existing[i]) added.push_back(&writes[i]);
+        else if (std::optional<Edit> edit = ValueEdit(*scan.existing[i], writes[i])) edits.push_back(*std::move(edit));
     }
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
     // New lines come after the last non-blank line, so after every key line edited.
     if (!added.empty()) edits.push_back(AddedLines(document, scan.insertAt, added));
+}
+
+} // namespace
+
+Splice PlanChanges(const Document& document, std::span<const SectionChange> changes) {
+    std::vector<Edit> edits;
+    std::string appended; // the new sections, at the end of the file
+    std::vector<std::string_view> changed;
+    for (const SectionChange& change : changes) {
+        if (std::any_of(changed.begin(), changed.end(), [&](std::string_view name) { return EqualsIgnoringCase(name, change.section); }))
+            platform::Raise(platform::ERR_INVALID_ARGUMENT);
+        changed.push_back(change.section);
+        if (change.remove) {
+            // A header starts a line, and so does the next one: what stays
+            // before and after the removed lines meets at a line break.
+            const Section* found = change.section.empty() ? nullptr : document.FindSection(change.section);
+            if (found != nullptr) edits.push_back({found->headerBegin, found->bodyEnd, {}});
+            continue;
+        }
+        const std::vector<KeyWrite> writes = MergeRepeatedKeys(change.keys);
+        if (writes.empty()) continue;
+        if (const Section* found = document.FindSection(change.section)) AddWriteEdits(document, *found, writes, edits);
+        else appended += NewSection(document, change.section, writes);
+    }
+    // In order of place; where an insertion and a removal start at one byte
+    // (new keys at the end of the section before a removed one), the insertion first.
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const Edit& a, const Edit& b) { return a.begin != b.begin ? a.begin < b.begin : a.end < b.end; });
+    if (!appended.empty()) {
+        const std::string& bytes = document.Bytes();
+        const size_t size = bytes.size();
+        // A line break first where the new content's last line has none: the
+        // end of what an edit that reaches the file's end leaves, else the file's own.
+        size_t before = size; // the new content so far ends with bytes[before - 1] ...
+        std::string_view ending; // ... or with this text
+        if (!edits.empty() && edits.back().end == size) {
+            if (!edits.back().text.empty()) ending = edits.back().text;
+            else before = edits.back().begin;
+        }
+        const bool needsBreak =
+            ending.empty() ? BreakNeededAt(bytes, before) : !IsLineBreak(ending.back());
+        if (needsBreak) appended.insert(0, document.LineEnding());
+        edits.push_back({size, size, std::move(appended)});
+    }
     if (edits.empty()) return {};
     return Spliced(document, edits);
+}
+
+Splice PlanWrite(const Document& document, std::string_view section, std::span<const KeyWrite> keys) {
+    const SectionChange change{section, keys, false};
+    return PlanChanges(document, std::span<const SectionChange>(&change, 1));
 }
 
 std::string_view SectionText(const Document& document, const Section& section) {
@@ -210,17 +247,8 @@ std::string_view SectionText(const Document& document, const Section& section) {
 }
 
 Splice PlanSectionRemoval(const Document& document, std::string_view section) {
-    Splice splice;
-    if (section.empty()) return splice;
-    const Section* found = document.FindSection(section);
-    if (found == nullptr) return splice;
-    // A header starts a line, and so does the next one: what stays before
-    // and after the removed lines meets at a line break.
-    if (found->headerBegin > 0) splice.pieces.push_back({false, 0, found->headerBegin});
-    const size_t size = document.Bytes().size();
-    if (found->bodyEnd < size) splice.pieces.push_back({false, found->bodyEnd, size - found->bodyEnd});
-    splice.changed = true;
-    return splice;
+    const SectionChange change{section, {}, true};
+    return PlanChanges(document, std::span<const SectionChange>(&change, 1));
 }
 
 std::string Render(const Document& document, const Splice& splice) {

@@ -92,6 +92,21 @@ std::string_view SectionText(const Document& document, const Section& section);
 // (the name "") is never removed.
 Splice PlanSectionRemoval(const Document& document, std::string_view section);
 
+// One section's part of a change of several sections at once: its keys
+// written as PlanWrite writes them, or the section removed as
+// PlanSectionRemoval removes it.
+struct SectionChange {
+    std::string_view section; // stripped
+    std::span<const KeyWrite> keys;
+    bool remove = false;
+};
+
+// The plan of several sections' changes in one: each as its own plan would
+// make it, the new sections at the end of the file in the order given. Two
+// changes of one section (names compared without regard to the case of A-Z)
+// are refused (ERR_INVALID_ARGUMENT).
+Splice PlanChanges(const Document& document, std::span<const SectionChange> changes);
+
 // The whole new content of a plan, for tests and small files.
 std::string Render(const Document& document, const Splice& splice);
 

@@ -8,8 +8,8 @@
 
 namespace profile {
 
-HeaderLines::HeaderLines(std::string_view bytes)
-    : data_(bytes.data()), filled_(bytes.size()), ended_(true), contentStart_(profile::ContentStart(bytes)) {
+HeaderLines::HeaderLines(std::string_view bytes, bool fileStart)
+    : data_(bytes.data()), filled_(bytes.size()), ended_(true), contentStart_(fileStart ? profile::ContentStart(bytes) : 0) {
     pos_ = static_cast<size_t>(contentStart_);
     lineStart_ = contentStart_;
     NoteFirstLineBreak();

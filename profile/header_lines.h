@@ -28,8 +28,10 @@ inline constexpr size_t kBlockSize = 256 * 1024;
 
 class HeaderLines {
 public:
-    // Over bytes in memory, which must outlive the walk.
-    explicit HeaderLines(std::string_view bytes);
+    // Over bytes in memory, which must outlive the walk; `fileStart` when
+    // they start at the file's start (where a byte-order mark may stand),
+    // else at a line's start.
+    explicit HeaderLines(std::string_view bytes, bool fileStart = true);
     // Over the bytes of `source`, read in blocks of `blockSize`.
     HeaderLines(ByteSource& source, size_t blockSize = kBlockSize);
     HeaderLines(const HeaderLines&) = delete;

@@ -7,6 +7,7 @@
 #include "profile/document.h"
 #include "profile/encoding.h"
 #include "profile/section_read.h"
+#include "profile/section_stream.h"
 #include "profile/testing.h"
 
 #include <algorithm>
@@ -169,39 +170,107 @@ void RefuseUtf16(const std::string& name) {
     if (std::optional<FileVersion> file = FileVersion::Open(name); file && file->IsUtf16Le()) Raise(ERR_PATH_FILE_ACCESS);
 }
 
-// A change of `section` (stripped) of `file`, planned under the lock. The
-// file is neither parsed nor held whole: one scan finds the section, only its
-// lines are parsed and shown to the planner, and the stretches before and
-// after it are copied from the old version by the store.
-bool Edit(std::string_view file, std::string_view section, const ProfilePlanner& plan,
-          const ProfileCommitHook& beforeReplace) {
-    const std::string target = files::LocateForWriting(file);
-    RefuseUtf16(target);
-    files::Replacement replacement(target);
+// The file about to be changed, under its lock: what the store names it,
+// the replacement holding the lock, and the version read afresh under it
+// (none when there is no file). A file saved as UTF-16LE is refused.
+struct LockedFile {
+    std::string target;
+    std::unique_ptr<files::Replacement> replacement;
+    std::optional<FileVersion> old;
+};
+
+LockedFile Lock(std::string_view file) {
+    LockedFile locked;
+    locked.target = files::LocateForWriting(file);
+    RefuseUtf16(locked.target);
+    locked.replacement = std::make_unique<files::Replacement>(locked.target);
     // Read afresh under the lock: what another writer just replaced must be
     // the base of this write. A cached copy goes first, so that only one is held.
-    Forget(target);
-    std::optional<FileVersion> old = FileVersion::Open(target);
+    Forget(locked.target);
+    locked.old = FileVersion::Open(locked.target);
     // Looked at again under the lock: the file may have been saved as UTF-16LE
     // since the look before it.
-    if (old && old->IsUtf16Le()) Raise(ERR_PATH_FILE_ACCESS);
-    MemoryBytes none({});
-    const SectionPart part = old ? ReadSectionPart(*old, old->Size(), section) : ReadSectionPart(none, 0, section);
-    const Document* current = old ? part.document.get() : nullptr;
-    const std::optional<ProfileEdit> edit = plan(current);
-    if (!edit) return false;
-    // The planner may change only the section it was shown.
-    if (!platform::EqualsIgnoringCase(StripBlanks(edit->section), section)) Raise(ERR_INVALID_ARGUMENT);
-    const Splice splice = PlaceInFile(part, PlanEdit(*part.document, *edit));
-    if (!splice.changed) return false;
+    if (locked.old && locked.old->IsUtf16Le()) Raise(ERR_PATH_FILE_ACCESS);
+    return locked;
+}
+
+// Commits a plan of the whole file (or of a part placed in it): its text
+// pieces written, its pieces of the old bytes copied from the old version.
+void CommitSplice(LockedFile& locked, const Splice& splice, const ProfileCommitHook& beforeReplace,
+                  const Document* current) {
     std::vector<files::Replacement::Piece> pieces;
     pieces.reserve(splice.pieces.size());
     for (const Splice::Piece& piece : splice.pieces) {
         if (piece.fromText) pieces.push_back({std::string_view(splice.text).substr(piece.offset, piece.length)});
         else if (piece.length > 0) pieces.push_back({{}, piece.offset, piece.length});
     }
-    const files::Version* oldVersion = old ? &old->Version() : nullptr;
-    replacement.Commit(oldVersion, pieces, [&] { CallHook(beforeReplace, replacement, oldVersion, current); });
+    const files::Version* oldVersion = locked.old ? &locked.old->Version() : nullptr;
+    locked.replacement->Commit(oldVersion, pieces,
+                               [&] { CallHook(beforeReplace, *locked.replacement, oldVersion, current); });
+}
+
+// A change of `section` (stripped) of `file`, planned under the lock. The
+// file is neither parsed nor held whole: one scan finds the section, only its
+// lines are parsed and shown to the planner, and the stretches before and
+// after it are copied from the old version by the store.
+bool Edit(std::string_view file, std::string_view section, const ProfilePlanner& plan,
+          const ProfileCommitHook& beforeReplace) {
+    LockedFile locked = Lock(file);
+    MemoryBytes none({});
+    const SectionPart part =
+        locked.old ? ReadSectionPart(*locked.old, locked.old->Size(), section) : ReadSectionPart(none, 0, section);
+    const Document* current = locked.old ? part.document.get() : nullptr;
+    const std::optional<ProfileEdit> edit = plan(current);
+    if (!edit) return false;
+    // The planner may change only the section it was shown.
+    if (!platform::EqualsIgnoringCase(StripBlanks(edit->section), section)) Raise(ERR_INVALID_ARGUMENT);
+    const Splice splice = PlaceInFile(part, PlanEdit(*part.document, *edit));
+    if (!splice.changed) return false;
+    CommitSplice(locked, splice, beforeReplace, current);
+    return true;
+}
+
+// The whole file as a document, read from the version under the lock.
+std::unique_ptr<Document> WholeDocument(LockedFile& locked) {
+    return std::make_unique<Document>(locked.old ? locked.old->ReadWhole() : std::string());
+}
+
+bool EditSections(std::string_view file, const ProfileSectionsPlanner& plan, const ProfileCommitHook& beforeReplace) {
+    LockedFile locked = Lock(file);
+    const std::unique_ptr<Document> document = WholeDocument(locked);
+    const Document* current = locked.old ? document.get() : nullptr;
+    const std::vector<ProfileEdit> edits = plan(current);
+    // The keys and names the plan of each edit reads, kept while it is made.
+    std::vector<std::vector<KeyWrite>> writes;
+    writes.reserve(edits.size());
+    std::vector<SectionChange> changes;
+    changes.reserve(edits.size());
+    for (const ProfileEdit& edit : edits) {
+        if (!IsWritable(edit.section, "", "")) Raise(ERR_INVALID_ARGUMENT);
+        std::vector<KeyWrite>& keys = writes.emplace_back();
+        for (const auto& [key, value] : edit.keys) {
+            if (!IsWritable(edit.section, key, value)) Raise(ERR_INVALID_ARGUMENT);
+            keys.push_back({StripBlanks(key), StripLeadingBlanks(value)});
+        }
+        changes.push_back({StripBlanks(edit.section), keys, edit.removeSection});
+    }
+    const Splice splice = PlanChanges(*document, changes);
+    if (!splice.changed) return false;
+    CommitSplice(locked, splice, beforeReplace, current);
+    return true;
+}
+
+bool ReplaceContent(std::string_view file, const ProfileContentPlanner& plan, const ProfileCommitHook& beforeReplace) {
+    LockedFile locked = Lock(file);
+    const std::unique_ptr<Document> document = WholeDocument(locked);
+    const Document* current = locked.old ? document.get() : nullptr;
+    const std::optional<std::string> content = plan(current);
+    if (!content || (locked.old && *content == document->Bytes())) return false;
+    Splice splice;
+    splice.text = *content;
+    splice.changed = true;
+    if (!splice.text.empty()) splice.pieces.push_back({true, 0, splice.text.size()});
+    CommitSplice(locked, splice, beforeReplace, current);
     return true;
 }
 
@@ -279,6 +348,22 @@ bool EditProfile(std::string_view file, std::string_view section, const ProfileP
     }
 }
 
+bool EditProfileSections(std::string_view file, const ProfileSectionsPlanner& plan, const ProfileCommitHook& beforeReplace) {
+    try {
+        return EditSections(file, plan, beforeReplace);
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+bool ReplaceProfileContent(std::string_view file, const ProfileContentPlanner& plan, const ProfileCommitHook& beforeReplace) {
+    try {
+        return ReplaceContent(file, plan, beforeReplace);
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
 std::optional<ProfileSectionCopy> GetProfileSection(std::string_view section, std::string_view file) {
     try {
         const std::string_view wanted = StripBlanks(section);
@@ -314,6 +399,22 @@ SectionNames GetProfileSectionNames(std::string_view file) {
         }
         SequentialBytes source(*opened);
         return ScanSectionNames(source, opened->Size());
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+void ForEachProfileSection(std::string_view file,
+                           const std::function<bool(std::string_view name, std::string_view text)>& visit) {
+    try {
+        std::optional<FileVersion> opened = FileVersion::Open(files::Locate(file));
+        if (!opened) Raise(ERR_FILE_NOT_FOUND);
+        if (opened->IsUtf16Le()) {
+            const std::string text = Readable(opened->ReadWhole());
+            MemoryBytes bytes(text);
+            return ForEachSection(bytes, text.size(), visit);
+        }
+        ForEachSection(*opened, opened->Size(), visit);
     } catch (const std::bad_alloc&) {
         Raise(ERR_OUT_OF_MEMORY);
     }

@@ -85,6 +85,31 @@ using ProfileCommitHook = std::function<void(const ProfileCommit& commit)>;
 bool EditProfile(std::string_view file, std::string_view section, const ProfilePlanner& plan,
                  const ProfileCommitHook& beforeReplace = {});
 
+// A change of several sections that depends on what the file holds, made in
+// one replacement: takes the file's write lock, reads the whole file afresh,
+// and asks `plan` for the changes, at most one a section (the document shown
+// is the whole file's, nullptr when there is none). No change, or changes
+// that leave the file as it is: nothing written, false. Otherwise as
+// EditProfile (the checks, `beforeReplace`, the failures).
+using ProfileSectionsPlanner = std::function<std::vector<ProfileEdit>(const Document* current)>;
+bool EditProfileSections(std::string_view file, const ProfileSectionsPlanner& plan,
+                         const ProfileCommitHook& beforeReplace = {});
+
+// The whole content of a file replaced by what `plan` answers, under the
+// lock, from the file as it is then (nullptr when there is none): nullopt, or
+// the bytes the file holds already, writes nothing (false). Otherwise as
+// EditProfile.
+using ProfileContentPlanner = std::function<std::optional<std::string>(const Document* current)>;
+bool ReplaceProfileContent(std::string_view file, const ProfileContentPlanner& plan,
+                           const ProfileCommitHook& beforeReplace = {});
+
+// Calls `visit` with the name and bytes of the first section of each name,
+// in file order, as profile/section_stream.h reads them (the file in blocks,
+// never held); stops when `visit` answers false. ERR_FILE_NOT_FOUND when
+// there is no file, the file system's failure when it cannot be read.
+void ForEachProfileSection(std::string_view file,
+                           const std::function<bool(std::string_view name, std::string_view text)>& visit);
+
 struct ProfileSectionCopy {
     std::string name; // as the file spells it, stripped
     std::string text; // its bytes, from its header line to the next header line

@@ -1,11 +1,11 @@
 // The routines of the extras that decide on their own: the account version,
 // the audit log's lines, which backups go, the menu's order and pages, the
 // settings read from the configuration file.
-#include "admin/account_menu.h"
-#include "admin/account_version.h"
-#include "admin/audit_log.h"
-#include "admin/backups.h"
-#include "admin/extras_settings.h"
+#include "accounts/audit_log.h"
+#include "accounts/backups.h"
+#include "accounts/installation.h"
+#include "accounts/version.h"
+#include "admin/extras/menu.h"
 #include "platform/ascii.h"
 #include "profile/testing.h"
 #include "tests/support/scoped_drives.h"
@@ -19,29 +19,29 @@
 namespace {
 
 TEST(AccountVersion, IsTheFnv1aHashOfTheExactBytes) {
-    EXPECT_EQ(admin::AccountVersion(""), "cbf29ce484222325");
-    EXPECT_EQ(admin::AccountVersion("a"), "af63dc4c8601ec8c");
-    EXPECT_NE(admin::AccountVersion("[USER=bob]\r\nk=1\r\n"), admin::AccountVersion("[USER=bob]\nk=1\n"));
-    EXPECT_TRUE(admin::IsAccountVersion(admin::AccountVersion("x")));
+    EXPECT_EQ(accounts::AccountVersion(""), "cbf29ce484222325");
+    EXPECT_EQ(accounts::AccountVersion("a"), "af63dc4c8601ec8c");
+    EXPECT_NE(accounts::AccountVersion("[USER=bob]\r\nk=1\r\n"), accounts::AccountVersion("[USER=bob]\nk=1\n"));
+    EXPECT_TRUE(accounts::IsAccountVersion(accounts::AccountVersion("x")));
     for (const std::string text : {"", "cbf29ce48422232", "cbf29ce4842223255", "CBF29CE484222325", "cbf29ce48422232g"})
-        EXPECT_FALSE(admin::IsAccountVersion(text)) << text;
+        EXPECT_FALSE(accounts::IsAccountVersion(text)) << text;
 }
 
 TEST(AuditLine, EveryFieldComesBackWholeAndNoValueMakesALineOrFieldOfItsOwn) {
-    const admin::AuditEntry entries[] = {
+    const accounts::AuditEntry entries[] = {
         {"2026-12-13T10:29:09Z", "admin", "127.0.0.1", "edit", "bob", "Group,Access2"},
         {"t", "", "", "add", "", ""},
         {"t", "ad\tmin", "\r\n", "delete", "a\\b\\t", "Password"},
         {"t", std::string("\0\x1f\x7f", 3), "::1", "edit", "M\xfcller \t\r\n", "x\ty"},
     };
-    for (const admin::AuditEntry& entry : entries) {
-        const std::string line = admin::AuditLine(entry);
+    for (const accounts::AuditEntry& entry : entries) {
+        const std::string line = accounts::AuditLine(entry);
         ASSERT_TRUE(line.ends_with("\r\n"));
         const std::string_view body(line.data(), line.size() - 2);
         EXPECT_EQ(body.find_first_of("\r\n"), std::string_view::npos) << line;
         EXPECT_EQ(std::count(body.begin(), body.end(), '\t'), 5) << line;
-        admin::AuditEntry back;
-        ASSERT_TRUE(admin::ParseAuditLine(body, back)) << line;
+        accounts::AuditEntry back;
+        ASSERT_TRUE(accounts::ParseAuditLine(body, back)) << line;
         EXPECT_EQ(back.Time, entry.Time);
         EXPECT_EQ(back.User, entry.User);
         EXPECT_EQ(back.Address, entry.Address);
@@ -49,16 +49,16 @@ TEST(AuditLine, EveryFieldComesBackWholeAndNoValueMakesALineOrFieldOfItsOwn) {
         EXPECT_EQ(back.Account, entry.Account);
         EXPECT_EQ(back.ChangedKeys, entry.ChangedKeys);
     }
-    EXPECT_EQ(admin::AuditLine({"t", "u", "a", "edit", "a\\b", "K"}), "t\tu\ta\tedit\ta\\\\b\tK\r\n");
-    EXPECT_EQ(admin::AuditLine({"t", "\x01", "", "add", "", ""}), "t\t\\x01\t\tadd\t\t\r\n");
+    EXPECT_EQ(accounts::AuditLine({"t", "u", "a", "edit", "a\\b", "K"}), "t\tu\ta\tedit\ta\\\\b\tK\r\n");
+    EXPECT_EQ(accounts::AuditLine({"t", "\x01", "", "add", "", ""}), "t\t\\x01\t\tadd\t\t\r\n");
 }
 
 TEST(AuditLine, ALineTheLogCouldNotHaveWrittenIsNoEntry) {
-    admin::AuditEntry entry;
+    accounts::AuditEntry entry;
     for (const std::string line : {"", "a\tb\tc\td\te", "a\tb\tc\td\te\tf\tg", "a\tb\tc\td\te\\", "a\tb\tc\td\te\\q\tf",
                                    "a\tb\tc\td\te\\x4\tf", "a\tb\tc\td\te\\xZZ\tf"})
-        EXPECT_FALSE(admin::ParseAuditLine(line, entry)) << line;
-    EXPECT_TRUE(admin::ParseAuditLine("a\tb\tc\td\te\\x4A\tf", entry));
+        EXPECT_FALSE(accounts::ParseAuditLine(line, entry)) << line;
+    EXPECT_TRUE(accounts::ParseAuditLine("a\tb\tc\td\te\\x4A\tf", entry));
     EXPECT_EQ(entry.Account, "eJ");
 }
 
@@ -83,11 +83,11 @@ TEST(Backups, TheOldestBeyondTheNewestKeptGoByTimeThenNumber) {
         "morvane.ini20200101T000000Z.bak",
     };
     const std::string made = "morvane.ini.20270101T000000Z.bak";
-    EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", 3, made),
+    EXPECT_EQ(accounts::BackupsBeyond(names, "morvane.ini", 3, made),
               (std::vector<std::string>{"morvane.ini.20251231T235959Z.bak", "morvane.ini.20261213T102909Z.bak",
                                         "morvane.ini.20261213T102909Z-1.bak"}));
-    EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", 6, made), std::vector<std::string>{});
-    const std::vector<std::string> all = admin::BackupsBeyond(names, "morvane.ini", 0, made);
+    EXPECT_EQ(accounts::BackupsBeyond(names, "morvane.ini", 6, made), std::vector<std::string>{});
+    const std::vector<std::string> all = accounts::BackupsBeyond(names, "morvane.ini", 0, made);
     EXPECT_EQ(all.size(), 5u);
     EXPECT_EQ(std::find(all.begin(), all.end(), made), all.end()) << "the backup just made never goes";
 }
@@ -109,8 +109,8 @@ TEST(Backups, NamesTimedAfterTheBackupJustMadeNeitherCountNorGo) {
         {4, {}},
         {20, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", c.kept, real.back()), c.beyond) << c.kept;
-    EXPECT_EQ(admin::BackupsBeyond(names, "morvane.ini", 1, "not a backup name"), std::vector<std::string>{});
+    for (const auto& c : cases) EXPECT_EQ(accounts::BackupsBeyond(names, "morvane.ini", c.kept, real.back()), c.beyond) << c.kept;
+    EXPECT_EQ(accounts::BackupsBeyond(names, "morvane.ini", 1, "not a backup name"), std::vector<std::string>{});
 }
 
 TEST(Backups, ABackupMadeAfterOlderOnesOfItsSecondWereRemovedStillComesLast) {
@@ -128,7 +128,7 @@ TEST(Backups, ABackupMadeAfterOlderOnesOfItsSecondWereRemovedStillComesLast) {
         {{"other.ini.20261213T102909Z-9.bak", "morvane.ini.20261213T102909Z-x.bak"}, 0},
     };
     for (const auto& c : cases) {
-        const unsigned long next = admin::NextBackupNumber(c.names, "morvane.ini", stamp);
+        const unsigned long next = accounts::NextBackupNumber(c.names, "morvane.ini", stamp);
         EXPECT_EQ(next, c.next);
         // Named so, it is the newest: nothing of its second goes before it.
         std::vector<std::string> names = c.names;
@@ -139,7 +139,7 @@ TEST(Backups, ABackupMadeAfterOlderOnesOfItsSecondWereRemovedStillComesLast) {
         }
         names.push_back(made + ".bak");
         // Every other backup of the file goes before it.
-        const std::vector<std::string> beyond = admin::BackupsBeyond(names, "morvane.ini", 1, names.back());
+        const std::vector<std::string> beyond = accounts::BackupsBeyond(names, "morvane.ini", 1, names.back());
         static const std::regex backup(R"(morvane\.ini\.\d{8}T\d{6}Z(-[1-9]\d*)?\.bak)", std::regex::icase);
         const auto backups = std::count_if(names.begin(), names.end(),
                                            [](const std::string& name) { return std::regex_match(name, backup); });
@@ -267,9 +267,10 @@ TEST(ExtrasSettings, TheSwitchAndTheNumberOfBackupsComeFromTheConfiguration) {
     for (const auto& c : cases) {
         drives.Write("c/morvanewww/morvaneWWW.ini", "[Morvane]\r\nLocation=D:\\ftp\r\n" + c.lines);
         profile::testing::ForgetCache();
-        admin::LoadExtrasSettings();
-        EXPECT_EQ(admin::Extras.On, c.on) << c.lines;
-        EXPECT_EQ(admin::Extras.BackupsKept, c.backups) << c.lines;
+        const accounts::Installation installation = accounts::ReadInstallation();
+        EXPECT_EQ(installation.Extras, c.on) << c.lines;
+        EXPECT_EQ(installation.BackupsKept, c.backups) << c.lines;
+        EXPECT_EQ(installation.AccountFile(), "D:\\ftp\\morvane.ini") << c.lines;
     }
 }
 

@@ -1,0 +1,36 @@
+// Accounts as the account file holds them: one read by its name, or every
+// one in file order with the file read in blocks.
+#pragma once
+
+#include "accounts/keys.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace accounts {
+
+struct Account {
+    std::string Name; // as the file spells it
+    // Each key of AccountKeys as the profile read gives it ("" for a key the
+    // account lacks, or whose line has no "=").
+    std::array<std::string, AccountKeys.size()> Values;
+    std::string Version; // of its section (accounts/version.h)
+};
+
+// The account a section's bytes (its header line to the next header) hold.
+Account AccountOfSection(std::string_view name, std::string_view text);
+
+// The account `name` (compared as the file compares names), at its first
+// section; nullopt when there is none or no account file.
+std::optional<Account> ReadAccount(std::string_view name);
+
+// Calls `visit` with every account of the account file (sections "USER="
+// and a name), each at its first section, in file order; stops when it
+// answers false. The file is read in blocks, never held. Raises
+// ERR_FILE_NOT_FOUND when there is no account file.
+void ForEachAccount(const std::function<bool(const Account&)>& visit);
+
+} // namespace accounts

@@ -1,0 +1,70 @@
+// The audit log, c:\morvanewww\audit.log: one line for every change of the
+// account file, appended and made durable under the account file's lock
+// before the file is replaced. Fields are separated by a TAB, the line ends in
+// CR LF:
+//   time (UTC, ISO 8601: 2026-12-13T10:29:09Z)  REMOTE_USER  REMOTE_ADDR
+//   action (add, edit, delete; add-failed, edit-failed, delete-failed when
+//   the file could not be replaced after the line was written)
+//   account name  changed keys (comma-separated)
+// In every field a backslash is written "\\", a TAB "\t", a CR "\r", a LF
+// "\n" and any other control character "\xHH", so that no value can make a
+// line or field of its own. Passwords never appear: "Password" is only ever
+// named as a changed key.
+//
+// The log is rotated when a change finds it at RotationSize or more:
+// audit.log becomes audit.log.1, audit.log.1 becomes audit.log.2, and so on
+// up to audit.log.5; the fifth older file is dropped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace accounts {
+
+inline constexpr std::string_view AuditLogFile = "c:\\morvanewww\\audit.log";
+inline constexpr int32_t AuditRotationSize = 10 * 1024 * 1024;
+inline constexpr int AuditFilesKept = 5;
+
+struct AuditEntry {
+    std::string Time;
+    std::string User;
+    std::string Address;
+    std::string Action;
+    std::string Account;
+    std::string ChangedKeys;
+};
+
+// The line for `entry`, escaped, with its CR LF.
+std::string AuditLine(const AuditEntry& entry);
+
+// The entry a line holds; false when the line is not one AuditLine writes.
+bool ParseAuditLine(std::string_view line, AuditEntry& entry);
+
+// Who makes the changes of this run, as the log names them: for a page the
+// web server's REMOTE_USER and REMOTE_ADDR, for the command line the system
+// account that runs it and "local". Set once by the program's entry.
+struct Actor {
+    std::string User;
+    std::string Address;
+};
+void UseActor(Actor actor);
+const Actor& CurrentActor();
+
+// Rotates the log when it has grown to AuditRotationSize, then appends the
+// line of a change made now by the current actor. Raises a Failure when the
+// line cannot be made durable.
+void RecordChange(std::string_view action, std::string_view account, const std::vector<std::string>& changedKeys);
+
+// Appends the line that says the change RecordChange recorded could not be
+// made after all (the account file could not be replaced): the action with
+// "-failed" after it ("edit-failed"), the same account and keys. As far as it
+// can: a log that cannot be written now leaves the first line alone.
+void RecordFailedChange(std::string_view action, std::string_view account, const std::vector<std::string>& changedKeys);
+
+// The newest `count` entries, newest first, from audit.log and then its
+// rotated files. Lines that are not entries are left out.
+std::vector<AuditEntry> NewestAuditEntries(size_t count);
+
+} // namespace accounts
