@@ -429,7 +429,7 @@ TEST(ExtrasBackups, NamesTimedInTheFutureOrOfAnotherAccountPushNoBackupOut) {
 
     for (int n = 1; n <= 4; ++n) {
         PostedForm form = FormAt(data, "edit=bob");
-        form.Set("Group", "g" + std::to_string(n));
+        form.Set("Group", std::string("g").append(std::to_string(n)));
         ASSERT_TRUE(Holds(data.Submit(form), "was changed: Group.")) << n;
     }
     std::set<std::string> kept;
@@ -453,7 +453,7 @@ TEST(ExtrasBackups, BackupsAreReadableByTheProgramsAccountAloneWhateverTheFilesM
         ::chmod(data.AccountFilePath().c_str(), narrowed);
         replaced.insert(Inode(data.AccountFilePath()));
         PostedForm form = FormAt(data, "edit=bob");
-        form.Set("Group", "g" + std::to_string(narrowed));
+        form.Set("Group", std::string("g").append(std::to_string(narrowed)));
         ASSERT_TRUE(Holds(data.Submit(form), "was changed: Group.")) << narrowed;
         struct stat info {};
         ASSERT_EQ(::stat(data.AccountFilePath().c_str(), &info), 0);
