@@ -150,8 +150,10 @@ check "  with the file it replaced kept as a backup" test "$(ls "$SERVER_DATA/ro
 check "  an extras page has the response headers too" \
   grep -qxF "${security_headers[1]}" <<<"$(response_headers "${login[@]}" "$exe?view=history")"
 if [ "$(id -u)" = 0 ]; then
-  check "  the audit log and the backup are the server user's, the log not writable by others" \
-    test "$(stat -c '%U %a' "$exchange/audit.log" "$SERVER_DATA"/root/d/ftp/*.bak | sort -u | tr '\n' ' ')" = "www-data 640 "
+  check "  the audit log is the server user's, not writable by others" \
+    test "$(stat -c '%U %a' "$exchange/audit.log")" = "www-data 640"
+  check "  the backup is the server user's and readable by it alone" \
+    test "$(stat -c '%U %a' "$SERVER_DATA"/root/d/ftp/*.bak | sort -u | tr '\n' ' ')" = "www-data 600 "
 fi
 
 if [ "$failures" -ne 0 ]; then
