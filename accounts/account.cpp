@@ -54,4 +54,11 @@ void ForEachAccount(const std::function<bool(const Account&)>& visit) {
     });
 }
 
+void ForEachAccountName(const std::function<bool(std::string_view name)>& visit) {
+    profile::ForEachProfileSection(AccountFile(), [&](std::string_view name, std::string_view) {
+        if (!IsAccountSection(name) || AccountNameOf(name).empty()) return true;
+        return visit(AccountNameOf(name));
+    });
+}
+
 } // namespace accounts

@@ -33,4 +33,8 @@ std::optional<Account> ReadAccount(std::string_view name);
 // ERR_FILE_NOT_FOUND when there is no account file.
 void ForEachAccount(const std::function<bool(const Account&)>& visit);
 
+// Calls `visit` with the name of every account, as ForEachAccount finds them,
+// without reading their keys.
+void ForEachAccountName(const std::function<bool(std::string_view name)>& visit);
+
 } // namespace accounts

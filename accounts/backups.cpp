@@ -1,6 +1,7 @@
 #include "accounts/backups.h"
 
 #include "accounts/account_file.h"
+#include "accounts/installation.h"
 #include "accounts/time_stamps.h"
 #include "cgi/text.h"
 #include "platform/errors.h"
@@ -56,10 +57,10 @@ bool Before(const BackupName& a, const BackupName& b) {
 
 } // namespace
 
-bool IsBackupName(std::string_view name) { return ParseBackupName(name, AccountFileName).has_value(); }
+bool IsBackupName(std::string_view name) { return ParseBackupName(name, CurrentInstallation().FileName).has_value(); }
 
 std::optional<std::string> BackupTime(std::string_view name) {
-    const std::optional<BackupName> backup = ParseBackupName(name, AccountFileName);
+    const std::optional<BackupName> backup = ParseBackupName(name, CurrentInstallation().FileName);
     if (!backup) return std::nullopt;
     // yyyymmddThhmmssZ to yyyy-mm-ddThh:mm:ssZ, appended piece by piece
     // (g++ 12 misreads the concatenation of temporaries in release builds).
@@ -74,8 +75,8 @@ std::optional<std::string> BackupTime(std::string_view name) {
 }
 
 bool BackupBefore(std::string_view a, std::string_view b) {
-    const std::optional<BackupName> x = ParseBackupName(a, AccountFileName);
-    const std::optional<BackupName> y = ParseBackupName(b, AccountFileName);
+    const std::optional<BackupName> x = ParseBackupName(a, CurrentInstallation().FileName);
+    const std::optional<BackupName> y = ParseBackupName(b, CurrentInstallation().FileName);
     if (!x || !y) return a < b;
     return Before(*x, *y);
 }
@@ -111,9 +112,9 @@ unsigned long NextBackupNumber(const std::vector<std::string>& names, std::strin
 
 std::string MakeBackup(const profile::ProfileCommit& commit) {
     const std::string stamp = CompactIsoTime(platform::GetSystemTime());
-    const unsigned long first = NextBackupNumber(platform::FolderNames(AccountDir()), AccountFileName, stamp);
+    const unsigned long first = NextBackupNumber(platform::FolderNames(AccountDir()), CurrentInstallation().FileName, stamp);
     for (unsigned long number = first;; ++number) {
-        std::string backup = std::string(AccountFileName) + "." + stamp;
+        std::string backup = std::string(CurrentInstallation().FileName) + "." + stamp;
         if (number > 0) {
             backup += '-';
             backup += std::to_string(number);
@@ -137,8 +138,8 @@ void PruneBackups(size_t kept, std::string_view made) {
         // Only the program's own files: a name another account planted is not its backup to count or remove.
         std::vector<std::string> own;
         for (std::string& name : platform::FolderNames(AccountDir()))
-            if (ParseBackupName(name, AccountFileName) && platform::IsOwnFile(AccountDir() + name)) own.push_back(std::move(name));
-        const std::vector<std::string> beyond = BackupsBeyond(own, AccountFileName, kept, made);
+            if (ParseBackupName(name, CurrentInstallation().FileName) && platform::IsOwnFile(AccountDir() + name)) own.push_back(std::move(name));
+        const std::vector<std::string> beyond = BackupsBeyond(own, CurrentInstallation().FileName, kept, made);
         for (const std::string& name : own) {
             try {
                 if (std::find(beyond.begin(), beyond.end(), name) != beyond.end()) platform::Kill(AccountDir() + name);

@@ -24,11 +24,12 @@ inline constexpr std::string_view AccountFileName = "morvane.ini";
 inline constexpr size_t DefaultBackupsKept = 20;
 
 struct Installation {
-    std::string AccountDir = "\\"; // the FTP server's folder, always ending in a backslash
+    std::string AccountDir = "\\";                      // the FTP server's folder, always ending in a backslash
+    std::string FileName = std::string(AccountFileName); // the account file's name in it (a command line may name another)
     bool Extras = false;
     size_t BackupsKept = DefaultBackupsKept;
 
-    std::string AccountFile() const { return AccountDir + std::string(AccountFileName); }
+    std::string AccountFile() const { return AccountDir + FileName; }
 };
 
 // The installation the configuration file `configuration` names. Location

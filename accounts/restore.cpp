@@ -64,9 +64,7 @@ std::vector<AccountDifference> Differences(const profile::Document* now, const p
 
 // The bytes of the backup `name`, checked to be one of the account file's.
 std::string BackupBytes(std::string_view name) {
-    const bool isBackup = name.starts_with(AccountFileName) && name.ends_with(".bak") &&
-                          name.find_first_of("\\/:") == std::string_view::npos;
-    if (!isBackup || !IsBackupName(name)) platform::Raise(platform::ERR_BAD_FILE_NAME);
+    if (name.find_first_of("\\/:") != std::string_view::npos || !IsBackupName(name)) platform::Raise(platform::ERR_BAD_FILE_NAME);
     std::optional<profile::FileVersion> file =
         profile::FileVersion::Open(platform::file_versions::Locate(AccountDir() + std::string(name)));
     if (!file) platform::Raise(platform::ERR_FILE_NOT_FOUND);

@@ -26,4 +26,8 @@ std::string ExeFolder();
 // The executable's file name without its extension.
 std::string ExeName();
 
+// The name of the system account the process runs as ("" when the system
+// cannot tell).
+std::string AccountName();
+
 } // namespace platform

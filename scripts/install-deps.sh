@@ -17,6 +17,7 @@ set -euo pipefail
 serve_packages=(
   g++ cmake make libcrypt-dev
   lld # places the functions a request runs side by side (CMakeLists.txt)
+  nlohmann-json3-dev # JSON of the command line (headers alone)
   lighttpd apache2-utils # htpasswd
   lighttpd-modules-lua # mod_magnet: the security headers on every response (deploy/response-headers.lua)
 )

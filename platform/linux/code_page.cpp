@@ -15,7 +15,7 @@ namespace {
 
 class Converter {
 public:
-    Converter() : handle_(::iconv_open("WINDOWS-1252", "UTF-16LE")) {
+    Converter(const char* to = "WINDOWS-1252", const char* from = "UTF-16LE") : handle_(::iconv_open(to, from)) {
         if (handle_ == reinterpret_cast<iconv_t>(-1)) Raise(ERR_DEVICE_IO);
     }
     ~Converter() { ::iconv_close(handle_); }
@@ -64,6 +64,81 @@ std::string AnsiFromUtf16Le(std::string_view units) {
         --outLeft;
     }
     out.resize(out.size() - outLeft);
+    return out;
+}
+
+namespace {
+
+// The bytes WINDOWS-1252 leaves undefined: Windows maps each to the control
+// character of its number, and so does this conversion, both ways.
+bool IsUndefinedInCodePage(unsigned char byte) {
+    return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+}
+
+// The length of the UTF-8 sequence a lead byte starts; 0 for a byte no sequence starts with.
+size_t SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+} // namespace
+
+std::string Utf8FromAnsi(std::string_view ansi) {
+    std::string out;
+    out.reserve(ansi.size() * 3 / 2);
+    const Converter converter("UTF-8", "WINDOWS-1252");
+    char* in = const_cast<char*>(ansi.data());
+    size_t inLeft = ansi.size();
+    while (inLeft > 0) {
+        char buffer[4096];
+        char* next = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t done = ::iconv(converter.Get(), &in, &inLeft, &next, &outLeft);
+        out.append(buffer, static_cast<size_t>(next - buffer));
+        if (done != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) continue;
+        // An undefined byte: the control character of its number (U+0080-U+009F in two bytes).
+        const auto byte = static_cast<unsigned char>(*in);
+        out += static_cast<char>(0xC2);
+        out += static_cast<char>(byte);
+        ++in;
+        --inLeft;
+    }
+    return out;
+}
+
+std::optional<std::string> AnsiFromUtf8(std::string_view utf8, std::string* unheld) {
+    std::string out;
+    out.reserve(utf8.size());
+    const Converter converter("WINDOWS-1252", "UTF-8");
+    size_t at = 0;
+    while (at < utf8.size()) {
+        const size_t length = SequenceLength(static_cast<unsigned char>(utf8[at]));
+        if (length == 0 || at + length > utf8.size()) {
+            if (unheld != nullptr) *unheld = std::string(utf8.substr(at, 1));
+            return std::nullopt;
+        }
+        const std::string_view character = utf8.substr(at, length);
+        if (length == 2 && static_cast<unsigned char>(character[0]) == 0xC2 &&
+            IsUndefinedInCodePage(static_cast<unsigned char>(character[1]))) {
+            out += character[1];
+        } else {
+            char* in = const_cast<char*>(character.data());
+            size_t inLeft = character.size();
+            char byte = 0;
+            char* next = &byte;
+            size_t outLeft = 1;
+            if (::iconv(converter.Get(), &in, &inLeft, &next, &outLeft) == static_cast<size_t>(-1) || outLeft != 0) {
+                if (unheld != nullptr) *unheld = std::string(character);
+                return std::nullopt;
+            }
+            out += byte;
+        }
+        at += length;
+    }
     return out;
 }
 

@@ -4,10 +4,13 @@
 #include "platform/linux/drive_paths.h"
 #include "platform/path_rules.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <climits>
+#include <string>
 #include <string_view>
+#include <vector>
 
 extern char** environ;
 
@@ -29,6 +32,15 @@ const std::string& ExecutablePath() {
 }
 
 } // namespace environment_system
+
+std::string AccountName() {
+    const uid_t uid = ::geteuid();
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
+    return std::to_string(uid);
+}
 
 std::string ExeFolder() {
     const std::string& path = environment_system::ExecutablePath();

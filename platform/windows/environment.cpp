@@ -44,6 +44,14 @@ const std::string& ExecutablePath() {
 
 } // namespace environment_system
 
+std::string AccountName() {
+    std::wstring name(256, L'\0');
+    DWORD length = static_cast<DWORD>(name.size());
+    if (!::GetUserNameW(name.data(), &length) || length == 0) return {};
+    name.resize(length - 1); // the count includes the closing NUL
+    return win32::Narrow(name);
+}
+
 std::string ExeFolder() {
     const std::string& path = environment_system::ExecutablePath();
     const size_t slash = path.find_last_of("\\/");

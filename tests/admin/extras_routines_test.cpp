@@ -4,6 +4,7 @@
 #include "accounts/audit_log.h"
 #include "accounts/backups.h"
 #include "accounts/installation.h"
+#include "accounts/name_search.h"
 #include "accounts/version.h"
 #include "admin/extras/menu.h"
 #include "platform/ascii.h"
@@ -190,7 +191,7 @@ TEST(AccountMenu, TheSearchFoldsTheLettersAToZOnlyAndFindsTextThatStartsAgainWit
         {std::string(254, 'a') + "b", std::string(127, 'A') + "B", true},
         {std::string(254, 'a') + "c", std::string(127, 'A') + "B", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(admin::NameSearch(c.text).Holds(c.name), c.holds) << c.name << " / " << c.text;
+    for (const auto& c : cases) EXPECT_EQ(accounts::NameSearch(c.text).Holds(c.name), c.holds) << c.name << " / " << c.text;
 
     // Beside the plain definition (the text compared at every place), on
     // names and texts of few bytes, so that texts repeat themselves and
@@ -213,7 +214,7 @@ TEST(AccountMenu, TheSearchFoldsTheLettersAToZOnlyAndFindsTextThatStartsAgainWit
             text = name.substr(random() % (name.size() - text.size() + 1), text.size());
             if (!text.empty() && round % 3 == 0) text[random() % text.size()] = bytes[random() % bytes.size()];
         }
-        ASSERT_EQ(admin::NameSearch(text).Holds(name), holdsAt(name, text)) << name << " / " << text;
+        ASSERT_EQ(accounts::NameSearch(text).Holds(name), holdsAt(name, text)) << name << " / " << text;
     }
 }
 
