@@ -64,13 +64,12 @@ std::vector<Record> Parse(std::string_view text) {
                 if (pos < text.size() && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n')
                     NoCsv(line, "text after a field's closing quote");
             } else {
+                // A field ends at a comma, an LF, a CR LF, or a CR that ends the text.
                 while (pos < text.size() && text[pos] != ',' && text[pos] != '\n' &&
-                       !(text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n')) {
+                       !(text[pos] == '\r' && (pos + 1 == text.size() || text[pos + 1] == '\n'))) {
                     if (text[pos] == '"') NoCsv(line, "a quote inside a field that does not start with one");
                     field += text[pos++];
                 }
-                // A CR at the very end of the text ends the last record.
-                if (pos + 1 == text.size() && text[pos] == '\r') ++pos;
             }
             record.Fields.push_back(std::move(field));
             if (pos < text.size() && text[pos] == ',') {
@@ -81,7 +80,7 @@ std::vector<Record> Parse(std::string_view text) {
         }
         if (pos < text.size()) {
             if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') pos += 2;
-            else if (text[pos] == '\n') ++pos;
+            else if (text[pos] == '\n' || pos + 1 == text.size()) ++pos; // a lone LF, or a CR that ends the text
             else if (text[pos] == '\r') NoCsv(line, "a CR that ends no line");
             ++line;
         }

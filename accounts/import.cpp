@@ -119,7 +119,7 @@ ImportPlan PlanImport(const ImportTable& table, const profile::Document* current
         }
         const auto [first, added] = named.emplace(Folded(row.UserName), row.Number);
         if (!added) {
-            plan.Refused.push_back({row.Number, row.UserName, "named before, at " + std::to_string(first->second)});
+            plan.Refused.push_back({row.Number, row.UserName, "the table gives this account twice (first at " + std::to_string(first->second) + ")"});
             continue;
         }
         const profile::Section* section = current != nullptr ? current->FindSection(profile::StripBlanks(AccountSection(row.UserName))) : nullptr;

@@ -92,12 +92,6 @@ std::string Encrypted(PasswordExchange& exchange, const Given& given) {
     return given.password ? exchange.Encrypt(given.record.Values[PasswordKey]) : std::string();
 }
 
-void PrintChange(const AccountChange& change) {
-    std::string keys;
-    for (const std::string& key : change.ChangedKeys) keys += (keys.empty() ? "" : ", ") + key;
-    Out(change.Action + " " + Shown(change.Account) + (keys.empty() ? "" : ": " + keys) + "\n");
-}
-
 // add or set, under the exchange's lock when a password is hashed.
 int Save(const Words& words, bool adding) {
     const Arguments arguments(words, {}, {"--password-stdin"});
@@ -168,9 +162,7 @@ int ChangeMany(const Words& words, const std::optional<std::string>& enable) {
             if (!changed.empty()) changes.push_back({action, spelt, changed, {AccountSection(name), keys, false}});
         }
         if (!missing.empty()) {
-            std::string list;
-            for (const std::string& name : missing) list += (list.empty() ? "" : ", ") + name;
-            Refuse("There is no account " + list + "; nothing was changed");
+            Refuse("There is no account " + Joined(missing) + "; nothing was changed");
         }
         return changes;
     });

@@ -9,6 +9,8 @@ namespace {
 
 bool utf8 = false;
 
+constexpr size_t LongestInputLine = 65536;
+
 } // namespace
 
 void UseUtf8(bool on) { utf8 = on; }
@@ -37,9 +39,27 @@ std::string ReadInputLine() {
     std::string line;
     char byte = 0;
     const platform::Handle input = platform::GetStdHandle(platform::StdStream::Input);
-    while (platform::ReadFile(input, &byte, 1) == 1 && byte != '\n') line += byte;
+    while (platform::ReadFile(input, &byte, 1) == 1 && byte != '\n') {
+        if (line.size() == LongestInputLine)
+            throw platform::Failure(platform::ERR_INVALID_ARGUMENT,
+                                    "The line read from standard input is longer than " + std::to_string(LongestInputLine) + " bytes");
+        line += byte;
+    }
     if (line.ends_with('\r')) line.pop_back();
     return line;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string list;
+    for (const std::string& item : items) {
+        if (!list.empty()) list += ", ";
+        list += item;
+    }
+    return list;
+}
+
+void PrintChange(const accounts::AccountChange& change) {
+    Out(change.Action + " " + Shown(change.Account) + (change.ChangedKeys.empty() ? "" : ": " + Joined(change.ChangedKeys)) + "\n");
 }
 
 } // namespace cli

@@ -3,8 +3,11 @@
 // code page and UTF-8 when the command asks for UTF-8.
 #pragma once
 
+#include "accounts/change.h"
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
@@ -24,7 +27,14 @@ std::string Shown(std::string_view stored);
 // character the code page cannot hold.
 std::string Stored(std::string_view given, std::string_view what);
 
-// The first line of standard input, without its line break.
+// The first line of standard input, without its line break; raises a Failure
+// (ERR_INVALID_ARGUMENT) past 64 KiB.
 std::string ReadInputLine();
+
+// "a, b, c".
+std::string Joined(const std::vector<std::string>& items);
+
+// "ACTION ACCOUNT: KEY, KEY" and a line break, as the audit log names a change.
+void PrintChange(const accounts::AccountChange& change);
 
 } // namespace cli

@@ -38,12 +38,6 @@ private:
     std::unique_ptr<platform::NativeOutput> file_;
 };
 
-std::string Joined(const std::vector<std::string>& keys) {
-    std::string list;
-    for (const std::string& key : keys) list += (list.empty() ? "" : ", ") + key;
-    return list;
-}
-
 } // namespace
 
 int Export(const Words& words) {
@@ -112,7 +106,7 @@ int Import(const Words& words) {
     size_t added = 0;
     for (const AccountChange& change : plan.Changes) {
         if (change.Action == "add") ++added;
-        Out(change.Action + " " + Shown(change.Account) + ": " + Joined(change.ChangedKeys) + "\n");
+        PrintChange(change);
     }
     Out(std::string(arguments.Flag("--dry-run") ? "would add " : "added ") + std::to_string(added) + ", " +
         (arguments.Flag("--dry-run") ? "change " : "changed ") + std::to_string(plan.Changes.size() - added) + ", " +

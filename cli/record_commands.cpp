@@ -13,12 +13,6 @@ namespace {
 
 using namespace accounts;
 
-std::string Joined(const std::vector<std::string>& keys) {
-    std::string list;
-    for (const std::string& key : keys) list += (list.empty() ? "" : ", ") + key;
-    return list;
-}
-
 void PrintDifferences(const std::vector<AccountDifference>& differences) {
     for (const AccountDifference& difference : differences) {
         switch (difference.What) {

@@ -98,7 +98,9 @@ int Run(const std::vector<std::string>& arguments) {
         Error("morvane-accounts: " + std::string(usage.what()) + "\n" + std::string(UsageText));
         return UsageError;
     } catch (const platform::Failure& failure) {
-        Error("morvane-accounts: " + std::to_string(failure.number) + " - " + failure.description + "\n");
+        // A refusal of what was asked says why; a failure of the system also gives its number.
+        if (failure.number == platform::ERR_INVALID_ARGUMENT) Error("morvane-accounts: " + failure.description + "\n");
+        else Error("morvane-accounts: " + std::to_string(failure.number) + " - " + failure.description + "\n");
         return Refused;
     } catch (const std::bad_alloc&) {
         Error("morvane-accounts: out of memory\n");
