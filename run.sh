@@ -24,6 +24,7 @@ echo
 echo "MorvaneWWW:   http://127.0.0.1:$port/cgi-bin/secure/MorvaneWWW.exe"
 echo "Credentials:  $data/credentials.txt (user and password for the browser's login prompt)"
 echo "Accounts:     $data/root/d/ftp/morvane.ini"
+echo "Command line: $data/morvane-accounts --help (as the user the program runs as)"
 echo "Server log:   $data/logs/error.log"
 echo
 exec lighttpd -D -f "$data/lighttpd.conf"

@@ -27,6 +27,8 @@
 # LONG_NAMES (accounts of the long names' file, default 100000; 0 for none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/lib/account_files.sh
+source bench/lib/account_files.sh
 build=${1:-build/bench}
 sizes=(${ACCOUNTS-100000 1000000})
 rounds=${ROUNDS:-5}
@@ -52,44 +54,7 @@ mkdir -p "$extras/c/morvanewww"
 ln -s "$root/d" "$extras/d"
 printf '[Morvane]\r\nLocation=D:\\ftp\r\nExtras=YES\r\n' >"$extras/c/morvanewww/morvaneWWW.ini"
 
-make_file() {
-  awk -v n="$1" 'BEGIN {
-    for (i = 1; i <= n; i++) {
-      printf "[USER=user%07d]\r\n", i
-      printf "Password=$y$j9T$Qm9vYmFyYmF6cXV4$%043d\r\n", i
-      printf "Enable=YES\r\nGroup=group%03d\r\nHomeDir=D:\\ftp\\home\\user%07d\r\n", i % 100, i
-      printf "LoginMesFile=D:\\ftp\\messages\\welcome.txt\r\nHideHidden=NO\r\nRelPaths=YES\r\n"
-      printf "AlwaysAllowLogin=NO\r\nOneLoginPerIP=NO\r\nRatiosEnable=NO\r\nRatios=\r\nRatioUp=1\r\nRatioDown=3\r\n"
-      printf "RatiosCredit=0\r\nQuotaEnable=YES\r\nQuotaMaxCurrent=%d\r\n", i * 10
-      printf "Access1=D:\\ftp\\home\\user%07d,RWMLCD\r\nAccess2=D:\\ftp\\pub,RL\r\nAccess3=D:\\ftp\\incoming,WL\r\n", i
-      printf "Access4=D:\\ftp\\shared\\group%03d,RL\r\n", i % 100
-    }
-  }' >"$file"
-  sync "$file"
-}
-
-# Fields of an alternate_runs line: "NAME wall W ms (Rx)  cpu C ms (Rx)  peak RSS K KiB".
-declare -A wall cpu rss bytes
-# read_times KEY: reads $work/times into wall, cpu and rss as NAME.KEY.
-read_times() {
-  while read -r name _ w _ _ _ c _ _ _ _ k _; do
-    wall[$name.$1]=$w
-    cpu[$name.$1]=$c
-    rss[$name.$1]=$k
-  done <"$work/times"
-}
-# print_times KEY SIZE NAME...: the table of those runs, beside cp's.
-print_times() {
-  local key=$1 size=$2 name
-  shift 2
-  printf '%-8s %10s %7s %10s %7s %12s %12s\n' run "wall ms" "x cp" "cpu ms" "x cp" "peak RSS MB" "x file size"
-  for name in "$@"; do
-    awk -v name="$name" -v w="${wall[$name.$key]}" -v cw="${wall[cp.$key]}" -v c="${cpu[$name.$key]}" \
-      -v cc="${cpu[cp.$key]}" -v kib="${rss[$name.$key]}" -v size="$size" \
-      'BEGIN { printf "%-8s %10.1f %7.2f %10.1f %7.2f %12.1f %12.3f\n", name, w, w / cw, c, c / cc, kib / 1024, kib * 1024 / size }'
-  done
-  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-}
+declare -A bytes
 # The names of the program's runs, each beside its run with BEFORE_EXE.
 program_names() {
   local name
@@ -102,7 +67,7 @@ get="/usr/bin/env -i MORVANE_ROOT=$root REQUEST_METHOD=GET"
 get_extras="/usr/bin/env -i MORVANE_ROOT=$extras REQUEST_METHOD=GET"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for accounts in "${sizes[@]}"; do
-  make_file "$accounts"
+  make_file "$accounts" "$file"
   size=$(stat -c %s "$file")
   bytes[$accounts]=$size
   last=$(printf 'user%07d' "$accounts")
@@ -147,7 +112,7 @@ for accounts in "${sizes[@]}"; do
   "$alternate" "$rounds" "label=cp $(command -v cp) $file $work/copy.ini" \
     "label=cp+sync $(command -v dd) if=$file of=$work/synced.ini bs=4M conv=fsync status=none" \
     "label=replace $replace $file $work/replaced.ini" "${runs[@]}" >"$work/times"
-  read_times "$accounts"
+  read_times "$accounts" "$work/times"
 
   # The update really landed, and the menu lists every account.
   grep -Eq "^Group=(changed|bchange)$(printf %06d $((accounts + rounds - 1)))"$'\r'"\$" "$file" ||
@@ -161,21 +126,14 @@ for accounts in "${sizes[@]}"; do
   env -i MORVANE_ROOT="$extras" REQUEST_METHOD=GET QUERY_STRING= "$exe" | grep -q "^<P>$accounts accounts.</P>"$'\r'"\$" ||
     { echo "the menu with the extras does not count every account" >&2; exit 1; }
 
-  print_times "$accounts" "$size" cp cp+sync replace $(program_names)
+  print_times "$accounts" "$size" cp cp cp+sync replace $(program_names)
   rm -f "$work/copy.ini" "$work/synced.ini" "$work/replaced.ini"
 done
 
 if [ "${#sizes[@]}" -ge 2 ]; then
   small=${sizes[0]}
   large=${sizes[${#sizes[@]} - 1]}
-  echo
-  echo "growth from $small to $large accounts (file: $(awk -v a="${bytes[$large]}" -v b="${bytes[$small]}" 'BEGIN { printf "%.2f", a / b }')x):"
-  printf '%-8s %10s %10s %12s\n' run "wall" "cpu" "peak RSS"
-  for name in cp cp+sync replace $(program_names); do
-    awk -v name="$name" -v w1="${wall[$name.$small]}" -v w2="${wall[$name.$large]}" -v c1="${cpu[$name.$small]}" \
-      -v c2="${cpu[$name.$large]}" -v r1="${rss[$name.$small]}" -v r2="${rss[$name.$large]}" \
-      'BEGIN { printf "%-8s %9.2fx %9.2fx %11.2fx\n", name, w2 / w1, c2 / c1, r2 / r1 }'
-  done
+  print_growth "$small" "$large" "${bytes[$small]}" "${bytes[$large]}" cp cp+sync replace $(program_names)
 fi
 
 if [ "$long_names" -gt 0 ]; then
@@ -198,10 +156,10 @@ if [ "$long_names" -gt 0 ]; then
     "label=menu $get QUERY_STRING= $exe" \
     "label=menu-x $get_extras QUERY_STRING= $exe" \
     "label=find-x $get_extras QUERY_STRING=find=$find $exe" >"$work/times"
-  read_times long
+  read_times long "$work/times"
   env -i MORVANE_ROOT="$extras" REQUEST_METHOD=GET QUERY_STRING="find=$find" "$exe" |
     grep -q "^<P>$((long_names / 1000)) of $long_names accounts have" ||
     { echo "the search of the long names does not find its $((long_names / 1000)) accounts" >&2; exit 1; }
-  print_times long "$size" cp menu menu-x find-x
+  print_times long "$size" cp cp menu menu-x find-x
   rm -f "$work/copy.ini"
 fi

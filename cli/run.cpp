@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/native_files.h"
+#include "platform/program_arguments.h"
 
 #include <map>
 
@@ -63,7 +64,28 @@ accounts::Installation InstallationOf(const std::optional<std::string>& config, 
     return installation;
 }
 
+// Whether the global options before the command ask for UTF-8 (they are ASCII in any encoding).
+bool AsksForUtf8(const std::vector<std::string>& words) {
+    for (size_t at = 0; at < words.size() && words[at].starts_with("--"); ++at) {
+        if (words[at] == "--encoding" && at + 1 < words.size()) return words[at + 1] == "utf-8";
+        if (words[at] == "--config" || words[at] == "--file") ++at;
+    }
+    return false;
+}
+
 } // namespace
+
+int RunProcess(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    try {
+        const bool utf8 = AsksForUtf8(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+        arguments = platform::ProgramArguments(argc, argv, utf8 ? platform::ArgumentText::Utf8 : platform::ArgumentText::CodePage);
+    } catch (const platform::Failure& failure) {
+        Error("morvane-accounts: " + failure.description + "\n");
+        return Refused;
+    }
+    return Run(arguments);
+}
 
 int Run(const std::vector<std::string>& arguments) {
     try {

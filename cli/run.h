@@ -15,4 +15,8 @@ inline constexpr int UsageError = 2;
 
 int Run(const std::vector<std::string>& arguments);
 
+// Run on the process's own arguments, in the encoding its options ask for
+// (platform/program_arguments.h).
+int RunProcess(int argc, char** argv);
+
 } // namespace cli

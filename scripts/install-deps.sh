@@ -33,6 +33,7 @@ windows_packages=(
   wine64 wine
   libxcrypt-source
   googletest # its sources, compiled for the Windows unit tests
+  nlohmann-json3-dev # JSON of the command line (headers alone, for the cross build too)
   zip
 )
 

@@ -8,6 +8,8 @@
 #       cgi-bin/secure/MorvaneWWW.exe   the CGI executable
 #     c/temp/                           upload temporary files
 #     d/ftp/morvane.ini                 the FTP server's accounts (a few demo accounts, mode 0640)
+#   DATA/morvane-accounts               the command line on the same accounts (run it as
+#                                       the server user: sudo -u www-data DATA/morvane-accounts check)
 #   DATA/credentials.txt                HTTP Basic user and password (mode 0600)
 #   DATA/htpasswd                       the same for the web server (mode 0600; 0640 to the
 #                                       server user's group when run as root)
@@ -122,6 +124,8 @@ if [ -n "$server_user" ] && [ ! -L "$program_folder" ]; then
 fi
 
 install -m 0755 "$build/MorvaneWWW.exe" "$docroot/cgi-bin/secure/MorvaneWWW.exe"
+# The command line, outside the document root: no request can run it.
+install -m 0755 "$build/morvane-accounts" "$data/morvane-accounts"
 put_root_file "$program_folder" makepass.pif 0755 "$build/tools/makepass"
 
 if [ -L "$config" ] || { [ -e "$config" ] && { [ ! -f "$config" ] || [ "$(stat -c %u "$config")" != "$(id -u)" ]; }; }; then

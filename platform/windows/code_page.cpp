@@ -49,7 +49,19 @@ std::string Utf8FromAnsi(std::string_view ansi) {
 std::optional<std::string> AnsiFromUtf8(std::string_view utf8, std::string* unheld) {
     const std::optional<std::wstring> wide = WideFrom(CP_UTF8, utf8, MB_ERR_INVALID_CHARS);
     if (!wide) {
-        if (unheld != nullptr) *unheld = std::string(utf8);
+        // Name the first byte that starts no character: at each place, the
+        // shortest sequence the system takes for one.
+        if (unheld != nullptr) {
+            size_t at = 0;
+            for (;;) {
+                size_t length = 1;
+                while (length <= 4 && at + length <= utf8.size() && !WideFrom(CP_UTF8, utf8.substr(at, length), MB_ERR_INVALID_CHARS))
+                    ++length;
+                if (length > 4 || at + length > utf8.size()) break;
+                at += length;
+            }
+            *unheld = std::string(utf8.substr(at, 1));
+        }
         return std::nullopt;
     }
     std::string out;

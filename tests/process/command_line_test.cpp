@@ -40,11 +40,11 @@ struct CliData : DataFolder {
     ProcessResult Command(std::vector<std::string> arguments, const std::string& input = "") const {
         return Run({}, input, MORVANE_ACCOUNTS_EXE, std::move(arguments));
     }
-    // A file outside the drives, for export and import.
-    std::string Outside(const std::string& name) const { return outside_.path() + "/" + name; }
-
-private:
-    testing_support::TempFolder outside_;
+    // A file beside the accounts' folder, for export and import, by the path the system names it.
+    std::string Exchange(const std::string& name) const {
+        testing_support::MakeFolders(Root() + "/e/exchange");
+        return Root() + "/e/exchange/" + name;
+    }
 };
 
 // What the program's account is called in the audit log.
@@ -202,20 +202,24 @@ TEST(AccountsCommand, FindsTheAccountFileByTheConfigurationOrAsGiven) {
     EXPECT_EQ(data.Command({"--file", "E:\\other\\team.ini", "list"}).out, "zoe\n");
     WriteTextFile(data.Root() + "/e/other/morvane.ini", "[USER=yann]\r\n");
     EXPECT_EQ(data.Command({"--config", other + "setup.ini", "list"}).out, "yann\n");
+    const ProcessResult missing = data.Command({"--config", other + "none.ini", "list"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(Holds(missing.err, "There is no configuration file E:\\other\\none.ini")) << missing.err;
+}
+
+TEST(AccountsCommand, AnAccountFileOutsideTheEmulatedDrivesIsAUsageError) {
+    const CliData data;
     const ProcessResult outside = data.Command({"--file", "/etc/passwd", "list"});
     EXPECT_EQ(outside.exitCode, 2);
     EXPECT_TRUE(outside.err.starts_with("morvane-accounts: --file /etc/passwd lies outside the drives the program sees"))
         << outside.err;
-    const ProcessResult missing = data.Command({"--config", other + "none.ini", "list"});
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(Holds(missing.err, "There is no configuration file E:\\other\\none.ini")) << missing.err;
 }
 
 TEST(AccountsCommand, AnExportImportedAgainChangesNothing) {
     const std::string accounts = kAccounts + "[USER=\"quoted, name\"]\r\nGroup=a \"b\"\r\nHomeDir=D:\\x,y\r\n";
     for (const std::string format : {"csv", "json"}) {
         const CliData data(accounts);
-        const std::string file = data.Outside("accounts." + format);
+        const std::string file = data.Exchange("accounts." + format);
         const ProcessResult exported = data.Command({"export", "--format", format, "--output", file, "--with-passwords"});
         ASSERT_EQ(exported.exitCode, 0) << exported.err;
         struct stat before {};
@@ -239,13 +243,13 @@ TEST(AccountsCommand, AnImportAddsAndChangesInOneReplacementOrNotAtAll) {
                               "bob,,NO\r\n";
     {
         const CliData data;
-        WriteTextFile(data.Outside("new.csv"), table);
-        const ProcessResult preview = data.Command({"import", data.Outside("new.csv"), "--dry-run"});
+        WriteTextFile(data.Exchange("new.csv"), table);
+        const ProcessResult preview = data.Command({"import", data.Exchange("new.csv"), "--dry-run"});
         EXPECT_EQ(preview.exitCode, 0) << preview.err;
         EXPECT_EQ(preview.out, "add carol: Enable, Group\nedit alice: Enable, Group\nwould add 1, change 1, 1 unchanged\n");
         EXPECT_EQ(data.Accounts(), kAccounts);
 
-        const ProcessResult made = data.Command({"import", data.Outside("new.csv")});
+        const ProcessResult made = data.Command({"import", data.Exchange("new.csv")});
         EXPECT_EQ(made.exitCode, 0) << made.err;
         EXPECT_EQ(made.out, "add carol: Enable, Group\nedit alice: Enable, Group\nadded 1, changed 1, 1 unchanged\n");
         // An empty cell empties the key; a column the table leaves out (HomeDir, Password) stays as it was.
@@ -267,8 +271,8 @@ TEST(AccountsCommand, AnImportAddsAndChangesInOneReplacementOrNotAtAll) {
     };
     for (const auto& c : refused) {
         const CliData data;
-        WriteTextFile(data.Outside("bad.csv"), c.text);
-        const ProcessResult result = data.Command({"import", data.Outside("bad.csv")});
+        WriteTextFile(data.Exchange("bad.csv"), c.text);
+        const ProcessResult result = data.Command({"import", data.Exchange("bad.csv")});
         EXPECT_EQ(result.exitCode, 1) << c.says;
         EXPECT_EQ(result.out, "");
         EXPECT_TRUE(result.err.starts_with(c.says)) << result.err;
@@ -291,8 +295,8 @@ TEST(AccountsCommand, AnImportAddsAndChangesInOneReplacementOrNotAtAll) {
     };
     for (const auto& c : unreadable) {
         const CliData data;
-        WriteTextFile(data.Outside("bad.txt"), c.text);
-        const ProcessResult result = data.Command({"import", data.Outside("bad.txt")});
+        WriteTextFile(data.Exchange("bad.txt"), c.text);
+        const ProcessResult result = data.Command({"import", data.Exchange("bad.txt")});
         EXPECT_EQ(result.exitCode, 1) << c.text;
         EXPECT_TRUE(Holds(result.err, c.says)) << c.text << "\n" << result.err;
         EXPECT_EQ(data.Accounts(), kAccounts) << c.text;

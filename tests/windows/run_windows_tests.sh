@@ -38,7 +38,7 @@ mapfile -t executables < <(find "$windows_build" -name '*.exe' -not -path '*/CMa
 # else (the compiler's libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll)
 # would have to lie beside the program: link it statically instead. A new
 # system DLL the program comes to need is added here.
-system_dlls=(kernel32.dll msvcrt.dll bcrypt.dll advapi32.dll user32.dll)
+system_dlls=(kernel32.dll msvcrt.dll bcrypt.dll advapi32.dll user32.dll shell32.dll)
 
 # Prints the DLLs that EXE imports and that are not the system's; an import
 # table without kernel32.dll means it was not read, and is printed as such.
@@ -52,8 +52,9 @@ foreign_dlls() {
   grep -vxF -f <(printf '%s\n' "${system_dlls[@]}") <<<"$dlls" || true
 }
 
-check "the Windows build made MorvaneWWW.exe, makepass.exe and checkpass.exe" \
-  test -f "$windows_build/MorvaneWWW.exe" -a -f "$windows_build/tools/makepass.exe" -a -f "$windows_build/checkpass.exe"
+check "the Windows build made MorvaneWWW.exe, morvane-accounts.exe, makepass.exe and checkpass.exe" \
+  test -f "$windows_build/MorvaneWWW.exe" -a -f "$windows_build/morvane-accounts.exe" \
+  -a -f "$windows_build/tools/makepass.exe" -a -f "$windows_build/checkpass.exe"
 for exe in "${executables[@]}"; do
   foreign=$(foreign_dlls "$exe")
   check "${exe#"$windows_build"/} loads only system DLLs${foreign:+ (not: ${foreign//$'\n'/ })}" test -z "$foreign"
@@ -65,6 +66,9 @@ mkdir "$scratch"
 printf '#include <string>\nint main(int argc, char**) { return static_cast<int>(std::to_string(argc).size()); }\n' \
   >"$scratch/dynamic.cpp"
 x86_64-w64-mingw32-g++-posix -o "$scratch/dynamic.exe" "$scratch/dynamic.cpp"
+# The CGI program starts for every request: it loads no DLL the command line alone needs.
+check "MorvaneWWW.exe does not load shell32.dll (the command line's arguments)" \
+  eval '! x86_64-w64-mingw32-objdump -p "$windows_build/MorvaneWWW.exe" | grep -qi "DLL Name: shell32.dll"'
 check "a program that needs the compiler's runtime DLLs is caught" \
   grep -qx libstdc++-6.dll <<<"$(foreign_dlls "$scratch/dynamic.exe")"
 
@@ -79,7 +83,7 @@ package=$scratch/package.zip
 if ! WINDOWS_BUILD=$windows_build "$repo/scripts/package-windows.sh" "$package" >"$scratch/package.log" 2>&1; then
   cat "$scratch/package.log"
 fi
-shipped=(INSTALL.txt MorvaneWWW.exe makepass.pif morvaneWWW.ini)
+shipped=(INSTALL.txt MorvaneWWW.exe morvane-accounts.exe makepass.pif morvaneWWW.ini)
 check "the package holds the programs, the sample configuration, the guide and the sums" \
   test "$(unzip -Z1 "$package" 2>/dev/null | sort)" = "$(printf '%s\n' "${shipped[@]}" SHA256SUMS.txt | sort)"
 check "  its morvaneWWW.ini sets Location and Extras=YES under [Morvane], with CR LF" \
@@ -257,6 +261,8 @@ linux_only=(
   # Needs its runs side by side (all past the first look before one writes);
   # the launcher takes runs in turn, the drives being the prefix's.
   'ExtrasEdit.OfChangesMadeFromTheSameFormAtOnceExactlyOneIsWritten'
+  # A Linux path outside the emulated drives; Windows has no such thing.
+  'AccountsCommand.AnAccountFileOutsideTheEmulatedDrivesIsAUsageError'
 )
 wine_prefix proc
 mkdir "$WINE_WORK/default-root"
@@ -267,7 +273,8 @@ process_status=0
 # longer than the 30 seconds a native run is given.
 MORVANE_TEST_TIMEOUT_SCALE=4 \
 MORVANE_TEST_LAUNCHER=$here/wine_launcher.sh MORVANE_WINE_PREFIX=$WINE_WORK/proc \
-  MORVANE_WINE_EXE=$windows_build/MorvaneWWW.exe MORVANE_WINE_LOADER=$WINE_LOADER \
+  MORVANE_WINE_EXE=$windows_build/MorvaneWWW.exe MORVANE_WINE_ACCOUNTS_EXE=$windows_build/morvane-accounts.exe \
+  MORVANE_WINE_LOADER=$WINE_LOADER \
   MORVANE_WINE_HOME=$WINE_WORK/home MORVANE_WINE_DEFAULT_ROOT=$WINE_WORK/default-root \
   timeout -k 10 1800 "$linux_build/tests/process_tests" \
   --gtest_filter="${WINDOWS_PROCESS_TESTS:-*}-$(IFS=:; echo "${linux_only[*]}")" >"$process_log" 2>&1 || process_status=$?

@@ -2,7 +2,7 @@
 # The process tests' launcher for the Windows build (MORVANE_TEST_LAUNCHER,
 # read by tests/support/process_runner.cpp): runs PROGRAM [ARG...], which the
 # tests name by the Linux build's MorvaneWWW.exe (or a copy of it in their
-# drives), as the Windows MorvaneWWW.exe under Wine, with the prefix's drives
+# drives) or morvane-accounts, as the Windows program under Wine, with the prefix's drives
 # made the test's own drive folders, so that the same expected bytes hold.
 #
 #   MORVANE_ROOT            the test's drives: $MORVANE_ROOT/c is C:, and so
@@ -10,6 +10,8 @@
 #                           MORVANE_WINE_DEFAULT_ROOT, a scratch folder)
 #   MORVANE_WINE_PREFIX     the Wine prefix, its wineserver running; one run at a time
 #   MORVANE_WINE_EXE        the Windows MorvaneWWW.exe
+#   MORVANE_WINE_ACCOUNTS_EXE  the Windows morvane-accounts.exe, run for the
+#                           Linux build's morvane-accounts
 #   MORVANE_WINE_LOADER     Wine's loader (/usr/lib/wine/wine64)
 #   MORVANE_WINE_HOME       HOME for Wine
 #
@@ -29,9 +31,22 @@ prefix=$MORVANE_WINE_PREFIX exe=$MORVANE_WINE_EXE loader=$MORVANE_WINE_LOADER ho
 root=${MORVANE_ROOT:-$MORVANE_WINE_DEFAULT_ROOT}
 unset MORVANE_WINE_PREFIX MORVANE_WINE_EXE MORVANE_WINE_LOADER MORVANE_WINE_HOME MORVANE_WINE_DEFAULT_ROOT
 
-# Other programs (the tests' hash checker) run as they are.
+# MorvaneWWW.exe and the command line run as their Windows builds; other
+# programs (the tests' hash checker) as they are.
 name=${program##*/}
-if [ "${name,,}" != morvanewww.exe ]; then exec "$program" "$@"; fi
+# The command line's arguments are text: Wine reads them as UTF-8, as a
+# Linux terminal gives them, into the UTF-16 command line Windows passes on.
+# (MorvaneWWW.exe takes none, and its environment's bytes pass as before.)
+locale=()
+case ${name,,} in
+  morvanewww.exe) ;;
+  morvane-accounts)
+    exe=$MORVANE_WINE_ACCOUNTS_EXE
+    locale=(LC_ALL=C.UTF-8)
+    ;;
+  *) exec "$program" "$@" ;;
+esac
+unset MORVANE_WINE_ACCOUNTS_EXE
 
 # The drives are the prefix's, one set at a time: runs take turns (a test's
 # runs side by side follow each other here).
@@ -62,9 +77,26 @@ if [ "$letter/$rest" != "${program#"$root"/}" ]; then
   first=${rest%%/*}
   [ -e "$root/c/$first" ] || made=$root/c/$first
 fi
+# Windows starts a program by a name that ends in .exe.
+if [[ ${target,,} != *.exe ]]; then
+  target+=.exe
+  rest+=.exe
+fi
 mkdir -p "${target%/*}"
 cp -f "$exe" "$target"
 windows_path="${letter^^}:\\${rest//\//\\}"
+# A path in the test's drives given as an argument (a file to import, to
+# export to, an account file) is named as Windows names it there.
+arguments=()
+for argument in "$@"; do
+  if [[ $argument == "$root"/[a-z]/* ]]; then
+    inside=${argument#"$root"/}
+    argument="${inside:0:1}"
+    argument="${argument^^}:\\${inside:2}"
+    argument=${argument//\//\\}
+  fi
+  arguments+=("$argument")
+done
 
 mkdir -p "$root/c"
 [ -e "$root/c/windows" ] || ln -sfn "$prefix/drive_c/windows" "$root/c/windows"
@@ -74,8 +106,8 @@ for drive in "$root"/[a-z]; do
 done
 
 cd "$root/$letter"
-env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all HOME="$home" \
-  WINEDLLOVERRIDES=winemenubuilder.exe=d "$loader" "$windows_path" "$@" <&0 &
+env -u DISPLAY -u WAYLAND_DISPLAY ${locale[@]+"${locale[@]}"} WINEPREFIX="$prefix" WINEDEBUG=-all HOME="$home" \
+  WINEDLLOVERRIDES=winemenubuilder.exe=d "$loader" "$windows_path" ${arguments[@]+"${arguments[@]}"} <&0 &
 child=$!
 # (Standard input is named: a job in the background would have /dev/null.)
 # A signal for the launcher is the program's.
