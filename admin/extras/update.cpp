@@ -6,6 +6,7 @@
 #include "accounts/rules.h"
 #include "accounts/version.h"
 #include "admin/extras/account_form.h"
+#include "admin/extras/exchange.h"
 #include "admin/extras/frame.h"
 #include "admin/form_names.h"
 #include "admin/plain/update.h"
@@ -306,6 +307,8 @@ void ApplyExtrasPost() {
     if (action == "add") return SaveAccount(Kind::Add);
     if (action == "edit") return SaveAccount(Kind::Edit);
     if (action == "delete") return DeleteAccount();
+    if (action == "import-preview") return PreviewUploadedImport();
+    if (action == "import") return ConfirmImport();
     RefuseForgedForm("asks for an action this program does not know");
 }
 
