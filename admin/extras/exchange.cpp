@@ -62,11 +62,6 @@ std::string TheFile(std::string_view name, bool capital = false) {
     return file;
 }
 
-[[noreturn]] void RefuseForgedImport(const std::string& what) {
-    throw platform::Failure(platform::ERR_INVALID_ARGUMENT,
-                            "The form " + what + ": it was not made by this program; the account file was not changed");
-}
-
 // The upload form, with `mistake` (HTML) above it when there is one.
 void SendImportForm(std::string_view mistake) {
     SendExtrasPageStart("Morvane WWW --- Import Accounts", "Morvane WWW --- Import Accounts");
@@ -266,8 +261,8 @@ void ConfirmImport() {
     const std::string name = FieldValue(ImportNameField);
     const std::string version = FieldValue(FileVersionField);
     const std::optional<std::string> text = BytesOfImportField(FieldValue(ImportTextField));
-    if (!IsAccountVersion(version)) RefuseForgedImport("carries no version of the account file");
-    if (!text) RefuseForgedImport("carries no file to import");
+    if (!IsAccountVersion(version)) RefuseForgedForm("carries no version of the account file");
+    if (!text) RefuseForgedForm("carries no file to import");
     const std::optional<ImportTable> table = TableOrSay(name, *text);
     if (!table) return;
     const ImportPlan plan = CommitImport(*table, version);

@@ -13,7 +13,6 @@
 #include "admin/post_origin.h"
 #include "cgi/html.h"
 #include "cgi/output.h"
-#include "platform/errors.h"
 #include "platform/password_hash.h"
 #include "profile/document.h"
 #include "profile/profile.h"
@@ -45,11 +44,6 @@ Submission FetchSubmission() {
     s.PasswordAgain = FieldValue(PasswordAgainField);
     s.Version = FieldValue(VersionField);
     return s;
-}
-
-[[noreturn]] void RefuseForgedForm(const std::string& what) {
-    throw platform::Failure(platform::ERR_INVALID_ARGUMENT,
-                            "The form " + what + ": it was not made by this program; the account file was not changed");
 }
 
 // The fields an edit or delete form carries unseen: only a hand-made post gets them wrong.
