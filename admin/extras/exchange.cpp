@@ -58,7 +58,10 @@ std::string Cell(std::string_view text) { return "<TD>" + cgi::HtmlEscape(text) 
 // "the file <B>name</B>" (or "The ..."), without the name when the browser sent none.
 std::string TheFile(std::string_view name, bool capital = false) {
     std::string file = capital ? "The file" : "the file";
-    if (!name.empty()) file += " " + BoldName(name);
+    if (!name.empty()) {
+        file += ' ';
+        file += BoldName(name);
+    }
     return file;
 }
 
