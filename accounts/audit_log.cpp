@@ -137,24 +137,31 @@ namespace {
 
 Actor actor;
 
-// The entry of a change made now by the current actor.
-AuditEntry EntryOfNow(std::string_view action, std::string_view account, const std::vector<std::string>& changedKeys) {
-    AuditEntry entry;
-    entry.Time = IsoTime(platform::GetSystemTime());
-    entry.User = actor.User;
-    entry.Address = actor.Address;
-    entry.Action = action;
-    entry.Account = account;
-    for (const std::string& key : changedKeys) {
-        if (!entry.ChangedKeys.empty()) entry.ChangedKeys += ',';
-        entry.ChangedKeys += key;
+// The lines of changes made now by the current actor, `suffix` after each action.
+std::string LinesOfNow(std::span<const ChangeRecord> changes, std::string_view suffix) {
+    const std::string time = IsoTime(platform::GetSystemTime());
+    std::string lines;
+    for (const ChangeRecord& change : changes) {
+        AuditEntry entry;
+        entry.Time = time;
+        entry.User = actor.User;
+        entry.Address = actor.Address;
+        entry.Action = std::string(change.Action) + std::string(suffix);
+        entry.Account = change.Account;
+        for (const std::string& key : change.ChangedKeys) {
+            if (!entry.ChangedKeys.empty()) entry.ChangedKeys += ',';
+            entry.ChangedKeys += key;
+        }
+        lines += AuditLine(entry);
     }
-    return entry;
+    return lines;
 }
 
-void Append(const AuditEntry& entry) {
+// One durable append for all the lines of a commit: an import records tens of
+// thousands, and a wait for the disk each would cost more than the commit.
+void Append(const std::string& lines) {
     RotateWhenFull();
-    platform::AppendDurably(AuditLogFile, AuditLine(entry));
+    platform::AppendDurably(AuditLogFile, lines);
 }
 
 } // namespace
@@ -163,18 +170,20 @@ void UseActor(Actor who) { actor = std::move(who); }
 
 const Actor& CurrentActor() { return actor; }
 
-void RecordChange(std::string_view action, std::string_view account, const std::vector<std::string>& changedKeys) {
+void RecordChanges(std::span<const ChangeRecord> changes) {
+    if (changes.empty()) return;
     try {
-        Append(EntryOfNow(action, account, changedKeys));
+        Append(LinesOfNow(changes, ""));
     } catch (const platform::Failure& failure) {
         throw platform::Failure(failure.number, "The audit log c:\\morvanewww\\audit.log could not be written (" +
                                                     failure.description + "); the account file was not changed");
     }
 }
 
-void RecordFailedChange(std::string_view action, std::string_view account, const std::vector<std::string>& changedKeys) {
+void RecordFailedChanges(std::span<const ChangeRecord> changes) {
+    if (changes.empty()) return;
     try {
-        Append(EntryOfNow(std::string(action) + "-failed", account, changedKeys));
+        Append(LinesOfNow(changes, "-failed"));
     } catch (const platform::Failure&) {
         // The failure of the change itself is what the page reports.
     }

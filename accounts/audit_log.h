@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,16 +53,23 @@ struct Actor {
 void UseActor(Actor actor);
 const Actor& CurrentActor();
 
-// Rotates the log when it has grown to AuditRotationSize, then appends the
-// line of a change made now by the current actor. Raises a Failure when the
-// line cannot be made durable.
-void RecordChange(std::string_view action, std::string_view account, const std::vector<std::string>& changedKeys);
+// A change as its line names it.
+struct ChangeRecord {
+    std::string_view Action;
+    std::string_view Account;
+    std::span<const std::string> ChangedKeys;
+};
 
-// Appends the line that says the change RecordChange recorded could not be
-// made after all (the account file could not be replaced): the action with
+// Rotates the log when it has grown to AuditRotationSize, then appends the
+// lines of changes made now by the current actor, one a change, made durable
+// together: all of them or none. Raises a Failure when they cannot be.
+void RecordChanges(std::span<const ChangeRecord> changes);
+
+// Appends the lines that say the changes RecordChanges recorded could not be
+// made after all (the account file could not be replaced): each action with
 // "-failed" after it ("edit-failed"), the same account and keys. As far as it
-// can: a log that cannot be written now leaves the first line alone.
-void RecordFailedChange(std::string_view action, std::string_view account, const std::vector<std::string>& changedKeys);
+// can: a log that cannot be written now leaves the first lines alone.
+void RecordFailedChanges(std::span<const ChangeRecord> changes);
 
 // The newest `count` entries, newest first, from audit.log and then its
 // rotated files. Lines that are not entries are left out.

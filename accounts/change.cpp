@@ -18,19 +18,17 @@ public:
 
     profile::ProfileCommitHook Hook() {
         return [this](const profile::ProfileCommit& commit) {
-            // Should a line or the replacement fail, the store removes the backup again.
+            // Should the lines or the replacement fail, the store removes the backup again.
             if (commit.keepReplacedAs && CurrentInstallation().BackupsKept > 0) backup_ = MakeBackup(commit);
-            for (const AccountChange& change : changes_) {
-                RecordChange(change.Action, change.Account, change.ChangedKeys);
-                ++recorded_;
-            }
+            RecordChanges(Records());
+            recorded_ = true;
         };
     }
 
     // The lines written went to disk first, but the file could not be
     // replaced: the log must not be left saying that the changes were made.
     void Failed() const {
-        for (size_t n = 0; n < recorded_; ++n) RecordFailedChange(changes_[n].Action, changes_[n].Account, changes_[n].ChangedKeys);
+        if (recorded_) RecordFailedChanges(Records());
     }
 
     void Replaced() const {
@@ -38,9 +36,16 @@ public:
     }
 
 private:
+    std::vector<ChangeRecord> Records() const {
+        std::vector<ChangeRecord> records;
+        records.reserve(changes_.size());
+        for (const AccountChange& change : changes_) records.push_back({change.Action, change.Account, change.ChangedKeys});
+        return records;
+    }
+
     const std::vector<AccountChange>& changes_;
     std::string backup_;
-    size_t recorded_ = 0;
+    bool recorded_ = false; // the lines are on disk
 };
 
 // Runs `commit` (which answers whether the file was replaced) with the

@@ -5,6 +5,7 @@
 #include "accounts/csv.h"
 #include "accounts/installation.h"
 #include "accounts/rules.h"
+#include "accounts/version.h"
 #include "platform/ascii.h"
 #include "platform/errors.h"
 #include "platform/file_versions.h"
@@ -151,16 +152,31 @@ ImportPlan PlanImport(const ImportTable& table, const profile::Document* current
 
 ImportPlan PreviewImport(const ImportTable& table) {
     std::optional<profile::FileVersion> file = profile::FileVersion::Open(platform::file_versions::Locate(AccountFile()));
-    if (!file) return PlanImport(table, nullptr);
-    const profile::Document current(profile::Readable(file->ReadWhole()));
-    return PlanImport(table, &current);
+    if (!file) {
+        ImportPlan plan = PlanImport(table, nullptr);
+        plan.FileVersion = AccountFileVersion("");
+        return plan;
+    }
+    std::string bytes = file->ReadWhole();
+    // The version of the bytes as stored, as the commit under the lock takes it.
+    std::string version = AccountFileVersion(bytes);
+    const profile::Document current(profile::Readable(std::move(bytes)));
+    ImportPlan plan = PlanImport(table, &current);
+    plan.FileVersion = std::move(version);
+    return plan;
 }
 
-ImportPlan CommitImport(const ImportTable& table) {
+ImportPlan CommitImport(const ImportTable& table, std::string_view onlyAtVersion) {
     ImportPlan plan;
     CommitAccountChanges([&](const profile::Document* current) {
         plan = PlanImport(table, current);
-        if (!plan.Refused.empty()) return std::vector<AccountChange>();
+        // Hashing the whole file costs a pass over it: only an import that
+        // asks for a version pays it.
+        if (!onlyAtVersion.empty()) {
+            plan.FileVersion = AccountFileVersion(current != nullptr ? std::string_view(current->Bytes()) : std::string_view());
+            plan.FileChanged = plan.FileVersion != onlyAtVersion;
+        }
+        if (plan.FileChanged || !plan.Refused.empty()) return std::vector<AccountChange>();
         return plan.Changes;
     });
     return plan;

@@ -50,6 +50,11 @@ struct ImportPlan {
     std::vector<AccountChange> Changes; // "add" and "edit", in the table's order
     std::vector<RefusedRow> Refused;
     size_t Unchanged = 0; // rows whose account already holds what they give
+    // The version of the account file it was made from (AccountFileVersion),
+    // when a preview or a commit at a version takes it; "" otherwise.
+    std::string FileVersion;
+    // CommitImport at a version found the file at another: nothing was written.
+    bool FileChanged = false;
 };
 
 // What importing `table` into `current` (the whole account file, nullptr when
@@ -57,12 +62,15 @@ struct ImportPlan {
 ImportPlan PlanImport(const ImportTable& table, const profile::Document* current);
 
 // What importing `table` into the account file as it is now would do (the
-// file read without its lock, for a preview).
+// file read without its lock, for a preview), with the file's version.
 ImportPlan PreviewImport(const ImportTable& table);
 
 // Imports `table` under the account file's lock in one replacement, one
 // backup and one audit line per account; nothing is written when a row is
-// refused or nothing changes. Answers the plan as made under the lock.
-ImportPlan CommitImport(const ImportTable& table);
+// refused or nothing changes. Given `onlyAtVersion` (a preview's
+// FileVersion), nothing is written either unless the file still has that
+// version: the plan then says FileChanged, made from the file as it is now
+// with its version. Answers the plan as made under the lock.
+ImportPlan CommitImport(const ImportTable& table, std::string_view onlyAtVersion = {});
 
 } // namespace accounts

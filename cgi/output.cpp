@@ -5,6 +5,7 @@
 #include "cgi/run_state.h"
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cgi {
@@ -38,6 +39,29 @@ void SendHeader() {
         if (HeaderSent) return;
         Send("Content-type: text/html");
         Send("");
+        run.HeaderSent = true;
+    });
+}
+
+void SendResponseHeader(std::string_view contentType, std::span<const std::string_view> fields) {
+    Guarded("SendResponseHeader", [&] {
+        if (HeaderSent) return;
+        // A line break in a value would start a header line of its own (or
+        // the body); the lines are checked before any is written.
+        const auto breaks = [](std::string_view line) {
+            return line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+        };
+        if (breaks(contentType) || std::any_of(fields.begin(), fields.end(), breaks))
+            platform::Raise(platform::ERR_INVALID_ARGUMENT);
+        std::string header = "Content-Type: ";
+        header += contentType;
+        header += "\r\n";
+        for (const std::string_view field : fields) {
+            header += field;
+            header += "\r\n";
+        }
+        header += "\r\n"; // the empty line that ends the header
+        SendB(header);
         run.HeaderSent = true;
     });
 }

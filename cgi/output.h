@@ -6,6 +6,7 @@
 // run goes on and ends as it would have.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,12 @@ void SendB(std::string_view text);
 void Send(std::string_view text);
 // "Content-type: text/html" and an empty line, once a run: later calls do nothing.
 void SendHeader();
+// The header of a response that is no page (a download): "Content-Type: "
+// and `contentType`, each of `fields` ("Name: value"), and the empty line;
+// like SendHeader once a run, and a later SendHeader (the error page's
+// included) writes none. A type or field holding a CR, LF or NUL, which
+// would end its line early, is ERR_INVALID_ARGUMENT, nothing written.
+void SendResponseHeader(std::string_view contentType, std::span<const std::string_view> fields = {});
 // The present time as an HTTP date: "Sun, 06 Nov 1994 08:49:37 GMT", names in English.
 std::string WebDate();
 

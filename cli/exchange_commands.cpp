@@ -1,8 +1,7 @@
 // export and import.
 #include "accounts/account.h"
-#include "accounts/csv.h"
+#include "accounts/export.h"
 #include "accounts/import.h"
-#include "accounts/keys.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/console.h"
@@ -49,10 +48,7 @@ int Export(const Words& words) {
     Destination destination(arguments.Value("--output"));
     std::string out;
     if (format == "csv") {
-        std::vector<std::string_view> header{"UserName"};
-        for (size_t k = 0; k < AccountKeys.size(); ++k)
-            if (k != PasswordKey || passwords) header.push_back(AccountKeys[k].Name);
-        csv::AppendRecord(out, header);
+        AppendExportHeader(out, passwords);
     } else {
         out = "[";
     }
@@ -61,12 +57,13 @@ int Export(const Words& words) {
         if (format == "json") {
             out += first ? "\n" : ",\n";
             out += json::AccountObject(account, passwords);
+        } else if (UsesUtf8()) {
+            // The quoting turns on ASCII characters alone, which the conversion keeps.
+            std::string record;
+            AppendExportRecord(record, account, passwords);
+            out += Shown(record);
         } else {
-            std::vector<std::string> shown{Shown(account.Name)};
-            for (size_t k = 0; k < AccountKeys.size(); ++k)
-                if (k != PasswordKey || passwords) shown.push_back(Shown(account.Values[k]));
-            std::vector<std::string_view> fields(shown.begin(), shown.end());
-            csv::AppendRecord(out, fields);
+            AppendExportRecord(out, account, passwords);
         }
         first = false;
         if (out.size() >= (1 << 18)) {

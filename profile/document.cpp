@@ -194,13 +194,21 @@ void AddWriteEdits(const Document& document, const Section& section, const std::
 } // namespace
 
 Splice PlanChanges(const Document& document, std::span<const SectionChange> changes) {
+    // Two changes of one section, found among the names folded and sorted: an
+    // import changes tens of thousands of sections at once, too many to
+    // compare each with every other.
+    std::vector<std::string> folded;
+    folded.reserve(changes.size());
+    for (const SectionChange& change : changes) {
+        std::string& name = folded.emplace_back(change.section);
+        for (char& c : name) c = platform::LowerAscii(c);
+    }
+    std::sort(folded.begin(), folded.end());
+    if (std::adjacent_find(folded.begin(), folded.end()) != folded.end()) platform::Raise(platform::ERR_INVALID_ARGUMENT);
+
     std::vector<Edit> edits;
     std::string appended; // the new sections, at the end of the file
-    std::vector<std::string_view> changed;
     for (const SectionChange& change : changes) {
-        if (std::any_of(changed.begin(), changed.end(), [&](std::string_view name) { return EqualsIgnoringCase(name, change.section); }))
-            platform::Raise(platform::ERR_INVALID_ARGUMENT);
-        changed.push_back(change.section);
         if (change.remove) {
             // A header starts a line, and so does the next one: what stays
             // before and after the removed lines meets at a line break.

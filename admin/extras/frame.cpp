@@ -5,6 +5,7 @@
 #include "cgi/form_fields.h"
 #include "cgi/html.h"
 #include "cgi/output.h"
+#include "platform/errors.h"
 
 namespace admin {
 
@@ -40,6 +41,11 @@ std::string FieldValue(std::string_view name) {
 
 std::string HiddenField(std::string_view name, std::string_view value) {
     return "<INPUT TYPE=\"hidden\" NAME=\"" + cgi::HtmlEscape(name) + "\" VALUE=\"" + cgi::HtmlEscape(value) + "\">";
+}
+
+void RefuseForgedForm(const std::string& what) {
+    throw platform::Failure(platform::ERR_INVALID_ARGUMENT,
+                            "The form " + what + ": it was not made by this program; the account file was not changed");
 }
 
 } // namespace admin

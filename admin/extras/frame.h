@@ -33,4 +33,9 @@ std::string FieldValue(std::string_view name);
 // A hidden form field.
 std::string HiddenField(std::string_view name, std::string_view value);
 
+// Ends a post whose hidden fields no form of this program carries (only a
+// hand-made post gets them wrong) with the error page: "The form " `what`
+// and that the account file was not changed.
+[[noreturn]] void RefuseForgedForm(const std::string& what);
+
 } // namespace admin

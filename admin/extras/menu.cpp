@@ -76,7 +76,8 @@ void SendAccountMenu() {
 
     SendExtrasPageStart("Morvane WWW", "Morvane WWW");
     cgi::Send("<a href=\"" + std::string(ProgramAddress) + "?view=add\">Add Morvane FTP Account</a> - " +
-              PageLink("view=history", "History of changes") + "<BR>");
+              PageLink("view=history", "History of changes") + " - " + PageLink("view=export", "Export to CSV") + " - " +
+              PageLink("view=import", "Import from CSV") + "<BR>");
     cgi::Send("<FORM METHOD=\"GET\" ACTION=\"" + std::string(ProgramAddress) + "\">");
     cgi::Send("Find accounts whose name holds: <INPUT TYPE=\"text\" NAME=\"find\" SIZE=\"30\" MAXLENGTH=\"255\" VALUE=\"" +
               cgi::HtmlEscape(find) + "\"> <INPUT TYPE=\"SUBMIT\" VALUE=\"Find\">");

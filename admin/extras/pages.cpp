@@ -1,6 +1,7 @@
 #include "admin/extras/pages.h"
 
 #include "admin/extras/account_form.h"
+#include "admin/extras/exchange.h"
 #include "admin/extras/frame.h"
 #include "admin/extras/history.h"
 #include "admin/extras/menu.h"
@@ -33,6 +34,10 @@ void SendExtrasPage() {
     const std::string view = FieldValue("view");
     if (view == "history") {
         SendHistoryPage();
+    } else if (view == "export") {
+        SendExport();
+    } else if (view == "import") {
+        SendImportPage();
     } else if (view == "add") {
         SendAddPage(FieldValue("like"));
     } else if (cgi::FieldPresent("edit")) {

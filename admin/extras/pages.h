@@ -1,9 +1,10 @@
 // The pages of the extras, chosen by the fields of a GET's query string:
-//   find=, page=                     the menu (admin/account_menu.h)
+//   find=, page=                     the menu (admin/extras/menu.h)
 //   view=add                         the add form; with like=NAME filled from that account
 //   edit=NAME                        the edit form
 //   delete=NAME                      the page that confirms a deletion (only its POST deletes)
-//   view=history                     the newest changes (admin/history_page.h)
+//   view=history                     the newest changes (admin/extras/history.h)
+//   view=export, view=import         the CSV download, the import's upload form (admin/extras/exchange.h)
 // Anything else gets the menu.
 #pragma once
 

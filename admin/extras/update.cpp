@@ -6,13 +6,13 @@
 #include "accounts/rules.h"
 #include "accounts/version.h"
 #include "admin/extras/account_form.h"
+#include "admin/extras/exchange.h"
 #include "admin/extras/frame.h"
 #include "admin/form_names.h"
 #include "admin/plain/update.h"
 #include "admin/post_origin.h"
 #include "cgi/html.h"
 #include "cgi/output.h"
-#include "platform/errors.h"
 #include "platform/password_hash.h"
 #include "profile/document.h"
 #include "profile/profile.h"
@@ -44,11 +44,6 @@ Submission FetchSubmission() {
     s.PasswordAgain = FieldValue(PasswordAgainField);
     s.Version = FieldValue(VersionField);
     return s;
-}
-
-[[noreturn]] void RefuseForgedForm(const std::string& what) {
-    throw platform::Failure(platform::ERR_INVALID_ARGUMENT,
-                            "The form " + what + ": it was not made by this program; the account file was not changed");
 }
 
 // The fields an edit or delete form carries unseen: only a hand-made post gets them wrong.
@@ -306,6 +301,8 @@ void ApplyExtrasPost() {
     if (action == "add") return SaveAccount(Kind::Add);
     if (action == "edit") return SaveAccount(Kind::Edit);
     if (action == "delete") return DeleteAccount();
+    if (action == "import-preview") return PreviewUploadedImport();
+    if (action == "import") return ConfirmImport();
     RefuseForgedForm("asks for an action this program does not know");
 }
 

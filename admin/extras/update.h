@@ -4,7 +4,9 @@
 //   edit     writes the keys whose value differs from what the form showed,
 //            and only while the account is as the form showed it (its version)
 //   delete   removes the account's section, only while it is as the page showed it
-// A post without Action is the program's plain update (admin/account_update.h).
+//   import-preview, import
+//            the preview of an uploaded CSV file and its confirmation (admin/extras/exchange.h)
+// A post without Action is the program's plain update (admin/plain/update.h).
 // Every post is checked as an update is: posted from a page of this site,
 // names and values within their limits. Mistakes in the input get the form
 // again, filled with what was typed, and the mistakes above it; failures of

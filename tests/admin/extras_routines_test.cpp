@@ -1,11 +1,12 @@
 // The routines of the extras that decide on their own: the account version,
 // the audit log's lines, which backups go, the menu's order and pages, the
-// settings read from the configuration file.
+// settings read from the configuration file, the import's confirmation field.
 #include "accounts/audit_log.h"
 #include "accounts/backups.h"
 #include "accounts/installation.h"
 #include "accounts/name_search.h"
 #include "accounts/version.h"
+#include "admin/extras/exchange.h"
 #include "admin/extras/menu.h"
 #include "platform/ascii.h"
 #include "profile/testing.h"
@@ -26,6 +27,34 @@ TEST(AccountVersion, IsTheFnv1aHashOfTheExactBytes) {
     EXPECT_TRUE(accounts::IsAccountVersion(accounts::AccountVersion("x")));
     for (const std::string text : {"", "cbf29ce48422232", "cbf29ce4842223255", "CBF29CE484222325", "cbf29ce48422232g"})
         EXPECT_FALSE(accounts::IsAccountVersion(text)) << text;
+}
+
+TEST(ImportField, IsBase64UrlWithoutPaddingAndGivesEveryByteBack) {
+    // RFC 4648's vectors, and the two characters the URL-safe alphabet changes.
+    const std::pair<std::string, std::string> known[] = {
+        {"", ""},           {"f", "Zg"},         {"fo", "Zm8"},           {"foo", "Zm9v"},
+        {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff", "-_8"},
+    };
+    for (const auto& [bytes, field] : known) {
+        EXPECT_EQ(admin::ImportField(bytes), field) << bytes;
+        EXPECT_EQ(admin::BytesOfImportField(field), bytes) << field;
+    }
+    std::mt19937 random(11);
+    for (size_t size = 0; size < 300; ++size) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>(random() & 255);
+        const std::string field = admin::ImportField(bytes);
+        EXPECT_EQ(field.size(), (size * 4 + 2) / 3);
+        EXPECT_TRUE(std::regex_match(field, std::regex("[A-Za-z0-9_-]*"))) << "what a browser posts as it is";
+        EXPECT_EQ(admin::BytesOfImportField(field), bytes) << size;
+    }
+}
+
+TEST(ImportField, ATextNoEncodingMakesIsRefused) {
+    // Padding, a lone character past a group, bits left over, characters of other alphabets.
+    for (const std::string& field : std::vector<std::string>{"Zg==", "Zm9vY", "Zh", "Zm9", "Zm+v", "Zm/v", "Zm 9v", "Zm9v\n",
+                                                              std::string("Z\0g", 3)})
+        EXPECT_EQ(admin::BytesOfImportField(field), std::nullopt) << field;
 }
 
 TEST(AuditLine, EveryFieldComesBackWholeAndNoValueMakesALineOrFieldOfItsOwn) {

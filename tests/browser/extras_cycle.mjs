@@ -3,15 +3,19 @@
 // add over an existing account refused with a link to it; a mistake shown
 // with what was typed kept; an edit that writes only what changed; an edit
 // made stale by a change in another tab, refused and reloaded; a new account
-// like another; a deletion confirmed; the history of it all; the backups.
+// like another; a deletion confirmed; the history of it all; the backups;
+// the export downloaded, changed and imported again (its preview, a
+// confirmation refused after a change in another tab, then made), and a file
+// with a refused row.
 // A screenshot of every page goes to artifacts/ (extras-NN-*.png).
 //
 // Environment: as browser_support.mjs says, and DATA_ROOT (the drives' root).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import {
-  accountsFile, artifacts, env, readAccounts, readSection, screenshots, serverUrl, verifiesAs, withBrowser,
+  accountsFile, artifacts, env, keys, readAccounts, readSection, screenshots, serverUrl, verifiesAs, withBrowser,
 } from './browser_support.mjs';
 
 const screenshot = screenshots('extras-');
@@ -172,6 +176,86 @@ await withBrowser(async (page, policyViolations, context) => {
   assert.equal(await page.locator('a[href*="?edit="]').count(), 106);
   await screenshot(page, 'second-page');
   await page.getByRole('link', { name: 'Previous 500' }).waitFor();
+
+  // The export: a CSV download of every account, without the password hashes.
+  await backToMenu(page);
+  const [download] = await Promise.all([
+    page.waitForEvent('download'), page.getByRole('link', { name: 'Export to CSV' }).click()]);
+  assert.equal(download.suggestedFilename(), 'morvane-accounts.csv');
+  const csv = fs.readFileSync(await download.path(), 'latin1');
+  const csvLines = csv.split('\r\n');
+  assert.equal(csvLines[0], ['UserName', ...keys.filter((key) => key !== 'Password')].join(','));
+  assert.equal(csvLines.length, 1 + 606 + 1, 'a line per account, each ended by CR LF');
+  assert.ok(csvLines.some((line) => line.startsWith('M\u00fcller,')), 'names in the account file\'s own code page');
+  assert.ok(!csv.includes('$y$'), 'no password hash leaves the server');
+  const answer = await context.request.get(`${program}?view=export`);
+  assert.equal(answer.headers()['content-type'], 'text/csv');
+  assert.equal(answer.headers()['content-disposition'], 'attachment; filename="morvane-accounts.csv"');
+  assert.equal(answer.headers()['x-content-type-options'], 'nosniff', 'the server\'s headers on the download too');
+  assert.equal((await answer.body()).toString('latin1'), csv);
+
+  // The export changed as in a spreadsheet: alice's group, and an account more.
+  const aliceAt = csvLines.findIndex((line) => line.startsWith('alice,'));
+  const [, aliceEnable, aliceGroup] = csvLines[aliceAt].split(',', 3);
+  csvLines[aliceAt] = `alice,${aliceEnable},imported group,${csvLines[aliceAt].slice(`alice,${aliceEnable},${aliceGroup},`.length)}`;
+  csvLines.splice(-1, 0, ['imported user', 'NO', 'importers', ...Array(23).fill('')].join(','));
+  const importFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'morvane-import-')), 'changed.csv');
+  fs.writeFileSync(importFile, csvLines.join('\r\n'), 'latin1');
+
+  // Its preview writes nothing.
+  const beforeImport = readAccounts();
+  await page.getByRole('link', { name: 'Import from CSV' }).click();
+  await heading(page, 'Morvane WWW --- Import Accounts');
+  await page.locator('input[name="ImportFile"]').setInputFiles(importFile);
+  await screenshot(page, 'import-chosen');
+  await submit(page, 'Preview the Import');
+  await heading(page, 'Morvane WWW --- Import Preview');
+  await page.getByText('The file changed.csv has 607 rows of accounts.').waitFor();
+  await page.getByText('Accounts to add: 1').waitFor();
+  await page.getByRole('cell', { name: 'imported user' }).waitFor();
+  await page.getByText('Accounts to change: 1').waitFor();
+  await page.getByText('605 rows change nothing').waitFor();
+  assert.equal(readAccounts(), beforeImport, 'a preview writes nothing');
+  await screenshot(page, 'import-preview');
+
+  // bob is changed in another tab meanwhile: the confirmation writes nothing and previews again.
+  const other2 = await context.newPage();
+  await other2.goto(`${program}?edit=bob`);
+  await other2.locator('input[name="Group"]').fill('changed meanwhile');
+  await submit(other2, 'Save Changes');
+  await heading(other2, 'Morvane WWW --- Account Changed');
+  await other2.close();
+  const meanwhile = readAccounts();
+  await submit(page, 'Import');
+  await heading(page, 'Morvane WWW --- Import Preview');
+  await page.getByText('The account file was changed after your preview was made; nothing was written.').waitFor();
+  assert.equal(readAccounts(), meanwhile);
+  // The file gives bob's group as exported: the preview now says it would change him back.
+  await page.getByText('Accounts to change: 2').waitFor();
+  await page.getByRole('cell', { name: 'bob', exact: true }).waitFor();
+  await screenshot(page, 'import-preview-again');
+  await submit(page, 'Import');
+  await heading(page, 'Morvane WWW --- Accounts Imported');
+  await page.getByText('The file changed.csv is imported: 1 account added, 2 changed.').waitFor();
+  await screenshot(page, 'imported');
+  assert.equal(readSection('alice').Group, 'imported group');
+  assert.equal(readSection('bob').Group, 'from the second tab');
+  assert.deepEqual(readSection('imported user'), { Enable: 'NO', Group: 'importers' });
+  assert.ok(verifiesAs(readSection(account).Password, password), 'the passwords stay as they were');
+
+  // A refused row: nothing can be confirmed, and the page says why.
+  fs.writeFileSync(importFile, 'UserName,Password\r\nmallory,clear text\r\n', 'latin1');
+  const beforeRefused = readAccounts();
+  await page.getByRole('link', { name: 'Back to the menu' }).click();
+  await page.getByRole('link', { name: 'Import from CSV' }).click();
+  await page.locator('input[name="ImportFile"]').setInputFiles(importFile);
+  await submit(page, 'Preview the Import');
+  await page.getByText('Nothing can be imported from it: 1 row is refused.').waitFor();
+  await page.getByRole('cell', { name: 'the Password is no password hash', exact: false }).waitFor();
+  assert.equal(await page.locator('input[type="submit"][value="Import"]').count(), 0);
+  assert.equal(readAccounts(), beforeRefused);
+  await screenshot(page, 'import-refused');
+  fs.rmSync(path.dirname(importFile), { recursive: true, force: true });
 
   assert.deepEqual(policyViolations, [], 'no page breaks the content security policy');
   assert.ok(fs.existsSync(path.join(root, 'c', 'morvanewww', 'audit.log')));

@@ -24,7 +24,9 @@ std::string MenuTop(const std::string& find, const std::string& count) {
     return PageHeader("Morvane WWW") + Crlf(
         "<center><h1>Morvane WWW</h1></center><HR>\n"
         "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=add\">Add Morvane FTP Account</a> - "
-        "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=history\">History of changes</a><BR>\n"
+        "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=history\">History of changes</a> - "
+        "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=export\">Export to CSV</a> - "
+        "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=import\">Import from CSV</a><BR>\n"
         "<FORM METHOD=\"GET\" ACTION=\"/cgi-bin/secure/MorvaneWWW.exe\">\n"
         "Find accounts whose name holds: <INPUT TYPE=\"text\" NAME=\"find\" SIZE=\"30\" MAXLENGTH=\"255\" VALUE=\"" +
         find + "\"> <INPUT TYPE=\"SUBMIT\" VALUE=\"Find\">\n"
@@ -75,7 +77,7 @@ TEST(ExtrasSwitch, WithoutItTheExtrasQueriesAndPostsDoNothingNew) {
     data.WriteAccounts(before);
     // A query the plain program does not know gets no answer at all.
     for (const std::string query : {"view=history", "find=bo", "find=bo&page=2", "delete=bob", "view=add&like=bob",
-                                     "page=2"})
+                                     "page=2", "view=export", "view=import"})
         EXPECT_EQ(data.Get(query).out, "") << query;
     // The plain add form, not the extras' one.
     EXPECT_TRUE(Holds(data.Get("view=add").out, "<PRE>")) << data.Get("view=add").out;

@@ -2,9 +2,10 @@
 # MorvaneWWW behind lighttpd, as the run command serves it: authentication on
 # every spelling of the path, the menu, the start page, the response headers,
 # the demo accounts, updates through the server and the posts it refuses, a
-# name in the FTP server's code page, and (as root) who owns what.
+# name in the FTP server's code page, the extras' export and an upload to
+# their import, and (as root) who owns what.
 #
-# Usage: server_test.sh BUILD_DIR   (MorvaneWWW.exe, tools/makepass, tests/checkpass)
+# Usage: server_test.sh BUILD_DIR   (MorvaneWWW.exe, morvane-accounts, tools/makepass, tests/checkpass)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/server_lib.sh"
@@ -149,6 +150,26 @@ check "  recorded in the audit log" grep -q $'\tdelete\tyann\t' "$exchange/audit
 check "  with the file it replaced kept as a backup" test "$(ls "$SERVER_DATA/root/d/ftp" | grep -c '\.bak$')" = 1
 check "  an extras page has the response headers too" \
   grep -qxF "${security_headers[1]}" <<<"$(response_headers "${login[@]}" "$exe?view=history")"
+# The export is a download through the server, with the server's headers, of
+# the bytes the command line exports; an upload reaches the import's preview.
+export_headers=$(curl -s "${login[@]}" -D - -o "$SERVER_DATA/export.csv" "$exe?view=export" | tr -d '\r')
+check "  the export is a CSV download" grep -qx 'Content-Type: text/csv' <<<"$export_headers"
+check "    named morvane-accounts.csv" \
+  grep -qxF 'Content-Disposition: attachment; filename="morvane-accounts.csv"' <<<"$export_headers"
+for header in "${security_headers[@]}"; do
+  check "    with $header" grep -qxF "$header" <<<"$export_headers"
+done
+check "    holding what morvane-accounts export writes" \
+  cmp -s "$SERVER_DATA/export.csv" <(MORVANE_ROOT="$SERVER_DATA/root" "$build/morvane-accounts" export)
+check "    and no password hash" test "$(grep -c '\$y\$' "$SERVER_DATA/export.csv")" = 0
+before=$(cat "$accounts")
+preview=$(curl -s "${login[@]}" -H "Origin: $SERVER_URL" -F Action=import-preview \
+  -F "ImportFile=@$SERVER_DATA/export.csv;type=text/csv" "$exe")
+check "  the export uploaded again previews as changing nothing" \
+  grep -q 'There is nothing to import: every account already holds what the file gives.' <<<"$preview"
+check "    and writes nothing" test "$(cat "$accounts")" = "$before"
+check "    leaving no upload behind" test -z "$(ls -A "$SERVER_DATA/root/c/temp")"
+
 if [ "$(id -u)" = 0 ]; then
   check "  the audit log is the server user's, not writable by others" \
     test "$(stat -c '%U %a' "$exchange/audit.log")" = "www-data 640"

@@ -84,7 +84,9 @@ menu_names() {
       plain[6] = "Edit a user:<BR>"
       for (i = 1; i <= 3; i++) extras[i] = plain[i]
       extras[4] = "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=add\">Add Morvane FTP Account</a> - " \
-                  "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=history\">History of changes</a><BR>"
+                  "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=history\">History of changes</a> - " \
+                  "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=export\">Export to CSV</a> - " \
+                  "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=import\">Import from CSV</a><BR>"
       extras[5] = "<FORM METHOD=\"GET\" ACTION=\"/cgi-bin/secure/MorvaneWWW.exe\">"
       extras[6] = "Find accounts whose name holds: <INPUT TYPE=\"text\" NAME=\"find\" SIZE=\"30\" MAXLENGTH=\"255\" VALUE=\"\"> " \
                   "<INPUT TYPE=\"SUBMIT\" VALUE=\"Find\">"

@@ -39,6 +39,49 @@ TEST_F(OutputTest, HeaderIsWrittenOnce) {
     EXPECT_EQ(Output(), "Content-type: text/html\r\n\r\nbody\r\n");
 }
 
+TEST_F(OutputTest, ADownloadsHeaderIsWrittenOnceAndNoPageHeaderFollowsIt) {
+    const std::string_view fields[] = {"Content-Disposition: attachment; filename=\"a b.csv\"", "X-Other: 1"};
+    cgi::SendResponseHeader("text/csv", fields);
+    cgi::SendResponseHeader("text/plain");
+    cgi::SendHeader();
+    cgi::SendB("a,b\r\n");
+    EXPECT_TRUE(cgi::HeaderSent);
+    EXPECT_EQ(Output(), "Content-Type: text/csv\r\nContent-Disposition: attachment; filename=\"a b.csv\"\r\n"
+                        "X-Other: 1\r\n\r\na,b\r\n");
+}
+
+TEST_F(OutputTest, ADownloadsHeaderLineThatWouldBreakIsRefusedWithNothingOfItWritten) {
+    const struct {
+        std::string type;
+        std::string field;
+    } cases[] = {
+        {"text/csv\r\nSet-Cookie: a=b", "X: 1"},
+        {"text/csv", "X: 1\nSet-Cookie: a=b"},
+        {"text/csv", "X: 1\r"},
+        {"text/csv", std::string("X: 1\0", 5)},
+        {std::string("text/csv\0", 9), "X: 1"},
+    };
+    for (const auto& c : cases) {
+        out_.Clear();
+        StartRequest({});
+        const std::string_view fields[] = {c.field};
+        EXPECT_THROW(cgi::SendResponseHeader(c.type, fields), cgi::RunEnded);
+        // The error page, with the header of a page: none of the download's lines.
+        EXPECT_EQ(Output(), ErrorPage("", "SendResponseHeader",
+                                      FailureInfo("SendResponseHeader", 5, "Invalid procedure call or argument")))
+            << c.field;
+    }
+}
+
+TEST_F(OutputTest, AnErrorPageAfterADownloadsHeaderAddsNoHeaderOfItsOwn) {
+    cgi::SendResponseHeader("text/csv");
+    cgi::SendB("a,b\r\n");
+    EXPECT_THROW(cgi::Guarded("ForEachAccount", [] { platform::Raise(platform::ERR_DEVICE_IO); }), cgi::RunEnded);
+    const std::string output = Output();
+    EXPECT_TRUE(output.starts_with("Content-Type: text/csv\r\n\r\na,b\r\n<html>")) << output;
+    EXPECT_EQ(output.find("Content-type"), std::string::npos) << output;
+}
+
 TEST_F(OutputTest, LargeOutputArrivesWholeAndInOrder) {
     std::string expected;
     for (int i = 0; i < 20000; ++i) {

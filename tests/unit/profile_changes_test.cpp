@@ -93,10 +93,28 @@ TEST(ProfileChanges, ManyChangesAtOnceLeaveWhatTheyLeaveOneAfterAnother) {
 }
 
 TEST(ProfileChanges, TwoChangesOfOneSectionAreRefused) {
-    const Document document{"[s]\r\nk=1\r\n"s};
+    const Document document{"[s]\r\nk=1\r\n[\xe4]\r\n"s};
     const std::vector<KeyWrite> keys{{"k", "2"}};
-    const std::vector<SectionChange> changes{{"s", keys, false}, {"S", {}, true}};
-    EXPECT_THROW(PlanChanges(document, changes), platform::Failure);
+    const struct {
+        std::vector<std::string_view> sections; // each changed in turn, the first removed
+        bool refused;
+    } cases[] = {
+        {{"s", "S"}, true},
+        {{"a", "s", "b", "c", "S"}, true},
+        {{"new", "a", "NEW"}, true},
+        {{"s", "a", "b"}, false},
+        {{"\xe4", "\xc4"}, false}, // only A to Z are one letter in two cases
+        {{"s", "s2", "s 2"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<SectionChange> changes;
+        for (const std::string_view section : c.sections) changes.push_back({section, keys, changes.empty()});
+        if (c.refused) {
+            EXPECT_THROW(PlanChanges(document, changes), platform::Failure) << c.sections.back();
+        } else {
+            EXPECT_NO_THROW(PlanChanges(document, changes)) << c.sections.back();
+        }
+    }
 }
 
 TEST(ProfileSections, EachFirstSectionWithItsBytesWhateverThePieceSize) {
