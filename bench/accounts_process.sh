@@ -53,7 +53,7 @@ for accounts in "${sizes[@]}"; do
     # 1,000 accounts spread over the file, each with another group every round.
     awk -v n="$accounts" -v round="$round" 'BEGIN {
       printf "UserName,Group\r\n"
-      for (i = 1; i <= 1000; i++) printf "user%07d,import%02d\r\n", int(i * n / 1000), round
+      for (i = 1; i <= 1000; i++) printf "user%07d,import%02d\r\n", int(i * n / 1000) - 1, round
     }' >"$work/import.$round.csv"
     # The page's update of one account (as bench/admin_process.sh posts it), another group each round.
     printf 'UserName=%s&Enable=YES&Group=page%02d&HomeDir=D%%3A%%5Cftp%%5Chome%%5C%s&QuotaEnable=YES' \

@@ -235,7 +235,7 @@ TEST(ExtrasImport, ARefusedRowWritesNothingAndThePreviewSaysWhy) {
                   "4|bad]name|the name holds &quot;]&quot;, a line break or a NUL character",
                   "5|carol|the Password is no password hash (an import takes the hashes the account file stores, never "
                   "a clear password)",
-                  "6|OK|named before, at 2",
+                  "6|OK|the table gives this account twice (first at 2)",
                   "7|long|the value of Group is longer than 4096 characters",
               }))
         << page;
