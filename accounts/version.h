@@ -17,8 +17,8 @@ std::string AccountVersion(std::string_view sectionText);
 bool IsAccountVersion(std::string_view text);
 
 // The version of the whole account file: the same hash of all its bytes as
-// read. No file has the version of an empty one (an import into either
-// writes the same). A preview of changes to many accounts carries it.
+// stored. A missing file has the version of an empty one (an import into
+// either writes the same). A preview of changes to many accounts carries it.
 std::string AccountFileVersion(std::string_view fileBytes);
 
 } // namespace accounts
