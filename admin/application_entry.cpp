@@ -3,6 +3,7 @@
 #include "accounts/audit_log.h"
 #include "accounts/installation.h"
 #include "admin/extras/pages.h"
+#include "admin/extras/frame.h"
 #include "admin/extras/update.h"
 #include "admin/plain/pages.h"
 #include "admin/plain/update.h"
@@ -17,11 +18,16 @@ void CGI_Main() {
     const bool extras = accounts::CurrentInstallation().Extras;
     // Methods are told apart without regard to case, as the request layer
     // decodes them: a "get" shows pages and never writes.
-    if (cgi::EqualsIgnoringCase(cgi::Request.RequestMethod, "GET")) {
-        if (extras) admin::SendExtrasPage();
-        else admin::SendAdminPage();
+    const bool get = cgi::EqualsIgnoringCase(cgi::Request.RequestMethod, "GET");
+    if (!extras) {
+        if (get) admin::SendAdminPage();
+        else admin::UpdateAccount();
         return;
     }
-    if (extras) admin::ApplyExtrasPost();
-    else admin::UpdateAccount();
+    try {
+        if (get) admin::SendExtrasPage();
+        else admin::ApplyExtrasPost();
+    } catch (const platform::Failure& failure) {
+        throw admin::Explained(failure);
+    }
 }

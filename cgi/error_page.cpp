@@ -17,9 +17,14 @@ void EndRun(int exitCode) {
     throw RunEnded{exitCode};
 }
 
+void SetErrorPageStatus(std::string_view status) { run.errorStatus = status; }
+
 void SendErrorPage(std::string_view function, std::string info) {
     if (++run.errorPageDepth > kMaxPageDepth) EndRun(1);
     run.ErrorFunction = function;
+    // A page composed before it is written goes; the error page stands alone.
+    DropHeldOutput();
+    if (!HeaderSent && !run.errorStatus.empty()) Send("Status: " + run.errorStatus);
     if (!HeaderSent) SendHeader();
     const std::string exePath = HtmlEscape(Request.ExePath);
     Send("<html><head><title>Error in " + exePath + "</title>");

@@ -43,6 +43,11 @@ struct RunEnded {
 // run ends with what has been written.
 [[noreturn]] void SendErrorPage(std::string_view function, std::string info);
 
+// The status line ("403 Forbidden") an error page of this run answers with
+// from here on, for a client that reads statuses; "" (the start) for none,
+// the page's header as it always was.
+void SetErrorPageStatus(std::string_view status);
+
 // The uniform handler: adds the failure to ErrorInfo ("32757 Unknown form
 // field" for ERR_UNKNOWN_FORM_FIELD, else "Error: " number " - " its
 // description, HTML-escaped) and writes the page under `label`.

@@ -19,10 +19,27 @@ void FlushOutput() {
     pending.clear();
 }
 
+void HoldOutput() {
+    FlushOutput();
+    run.outputHeld = true;
+}
+
+void ReleaseOutput() {
+    run.outputHeld = false;
+    FlushOutput();
+}
+
+bool DropHeldOutput() {
+    if (!run.outputHeld) return false;
+    run.pendingOutput.clear();
+    run.HeaderSent = false;
+    return true;
+}
+
 void SendB(std::string_view text) {
     Guarded("SendB", [&] {
         run.pendingOutput.append(text);
-        if (run.pendingOutput.size() >= kFlushThreshold) FlushOutput();
+        if (!run.outputHeld && run.pendingOutput.size() >= kFlushThreshold) FlushOutput();
     });
 }
 
@@ -30,7 +47,7 @@ void Send(std::string_view text) {
     Guarded("Send", [&] {
         run.pendingOutput.append(text);
         run.pendingOutput.append("\r\n");
-        if (run.pendingOutput.size() >= kFlushThreshold) FlushOutput();
+        if (!run.outputHeld && run.pendingOutput.size() >= kFlushThreshold) FlushOutput();
     });
 }
 

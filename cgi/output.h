@@ -34,4 +34,15 @@ std::string WebDate();
 // Writes what is pending.
 void FlushOutput();
 
+// From here on nothing is written before the run ends (or ReleaseOutput):
+// a page is composed whole first, so that a failure while it is made shows
+// the error page alone, with its own header, instead of half a page.
+void HoldOutput();
+// Writes what is held, and lets later output go in large pieces again (a
+// download too large to hold).
+void ReleaseOutput();
+// What is held (nothing written yet) is dropped, the header included:
+// true when there was held output, which is then gone.
+bool DropHeldOutput();
+
 } // namespace cgi

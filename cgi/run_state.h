@@ -30,9 +30,11 @@ struct RunState {
 
     // Output and the error context.
     std::string pendingOutput; // written to StdOut in large pieces
+    bool outputHeld = false;   // HoldOutput: nothing written before the run ends
     bool HeaderSent = false;
     std::string ErrorFunction = "main";
     std::string ErrorInfo;
+    std::string errorStatus; // SetErrorPageStatus: the error page's "Status:" value, "" for none
     int errorPageDepth = 0; // error pages begun; a failing page writer starts another
 
     // Form fields and accepted media types.

@@ -24,7 +24,7 @@ std::string Row(std::string_view label, const std::string& field, std::string_vi
 
 std::string TextInput(std::string_view name, std::string_view value) {
     return "<INPUT TYPE=\"text\" NAME=\"" + std::string(name) + "\" SIZE=\"50\" MAXLENGTH=\"" + std::to_string(FormMaxLength) +
-           "\" VALUE=\"" + cgi::HtmlEscape(value) + "\">";
+           "\" VALUE=\"" + Html(value) + "\">";
 }
 
 std::string PasswordInput(std::string_view name) {
@@ -37,8 +37,7 @@ std::string PasswordInput(std::string_view name) {
 std::string YesNoChoice(std::string_view name, std::string_view value) {
     std::string choice = "<SELECT NAME=\"" + std::string(name) + "\">";
     const auto option = [&](std::string_view text) {
-        choice += "<OPTION VALUE=\"" + cgi::HtmlEscape(text) + "\"" + (text == value ? " SELECTED" : "") + ">" +
-                  cgi::HtmlEscape(text) + "</OPTION>";
+        choice += "<OPTION VALUE=\"" + Html(text) + "\"" + (text == value ? " SELECTED" : "") + ">" + Html(text) + "</OPTION>";
     };
     option("YES");
     option("NO");
@@ -85,7 +84,7 @@ void SendAccountIdentity(const AccountForm& form) {
 
 void SendAccountForm(const AccountForm& form) {
     const std::string heading = form.Adding ? "Morvane WWW --- Add User" : "Morvane WWW --- Edit User";
-    SendExtrasPageStart(heading, heading);
+    SendExtrasPageStart(heading, heading, form.Status);
     if (!form.Mistakes.empty()) {
         cgi::Send("<P><B>Nothing was written. Please correct this and save again:</B></P>");
         cgi::Send("<UL>");
@@ -95,7 +94,7 @@ void SendAccountForm(const AccountForm& form) {
     if (!form.CopiedFrom.empty())
         cgi::Send("<P>A new account like " + BoldName(form.CopiedFrom) +
                   ": its values are filled in; type a name and a password for the new account.</P>");
-    cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ProgramAddress) + "\">");
+    cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ProgramAddress) + "\" ACCEPT-CHARSET=\"UTF-8\">" + CharsetField());
     cgi::Send(HiddenField(ActionField, form.Adding ? "add" : "edit"));
     if (!form.Adding) {
         SendAccountIdentity(form);

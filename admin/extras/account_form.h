@@ -5,6 +5,7 @@
 #pragma once
 
 #include "accounts/keys.h"
+#include "admin/extras/frame.h"
 #include "profile/profile.h"
 
 #include <array>
@@ -37,6 +38,7 @@ struct AccountForm {
     std::array<std::string, accounts::AccountKeys.size()> Shown{};
     std::string CopiedFrom;            // an add form filled from this account
     std::vector<std::string> Mistakes; // HTML, shown above the form
+    PageStatus Status = PageStatus::Ok; // of a form sent again: why
 };
 
 // The edit form's content for an account, from its section as read; nullopt

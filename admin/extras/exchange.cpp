@@ -53,7 +53,7 @@ size_t Changes(const ImportPlan& plan, std::string_view action) {
                                              [&](const AccountChange& change) { return change.Action == action; }));
 }
 
-std::string Cell(std::string_view text) { return "<TD>" + cgi::HtmlEscape(text) + "</TD>"; }
+std::string Cell(std::string_view text) { return "<TD>" + Html(text) + "</TD>"; }
 
 // "the file <B>name</B>" (or "The ..."), without the name when the browser sent none.
 std::string TheFile(std::string_view name, bool capital = false) {
@@ -67,7 +67,8 @@ std::string TheFile(std::string_view name, bool capital = false) {
 
 // The upload form, with `mistake` (HTML) above it when there is one.
 void SendImportForm(std::string_view mistake) {
-    SendExtrasPageStart("Morvane WWW --- Import Accounts", "Morvane WWW --- Import Accounts");
+    SendExtrasPageStart("Morvane WWW --- Import Accounts", "Morvane WWW --- Import Accounts",
+                        mistake.empty() ? PageStatus::Ok : PageStatus::BadInput);
     if (!mistake.empty()) cgi::Send("<P><B>" + std::string(mistake) + "</B></P>");
     cgi::Send("<P>Import accounts from a CSV file, such as an export (" + PageLink("view=export", "Export to CSV") +
               ") changed in a spreadsheet. Its first line names UserName and any of the keys; every other line adds "
@@ -78,7 +79,8 @@ void SendImportForm(std::string_view mistake) {
               "The file may have up to " + std::to_string(LargestBrowserImport) + " bytes (" +
               std::to_string(LargestBrowserImport / 1024) +
               " KiB) here; import a larger one with the command line (morvane-accounts import FILE).</P>");
-    cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ProgramAddress) + "\" ENCTYPE=\"multipart/form-data\">");
+    cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ProgramAddress) + "\" ENCTYPE=\"multipart/form-data\" ACCEPT-CHARSET=\"UTF-8\">" +
+              CharsetField());
     cgi::Send(HiddenField(ActionField, "import-preview"));
     cgi::Send("CSV file: <INPUT TYPE=\"file\" NAME=\"" + std::string(ImportFileField) + "\" ACCEPT=\".csv,text/csv\">");
     cgi::Send("<P><INPUT TYPE=\"SUBMIT\" VALUE=\"Preview the Import\">");
@@ -119,8 +121,10 @@ void SendUnchanged(const ImportPlan& plan) {
 // What `plan` would do with the file `name` whose bytes are `text`; when no
 // row is refused and something would change, the form that confirms it.
 // `notice` (HTML) comes first.
-void SendPreview(std::string_view name, std::string_view text, const ImportPlan& plan, std::string_view notice) {
-    SendExtrasPageStart("Morvane WWW --- Import Preview", "Morvane WWW --- Import Preview");
+void SendPreview(std::string_view name, std::string_view text, const ImportPlan& plan, std::string_view notice,
+                 PageStatus status = PageStatus::Ok) {
+    if (status == PageStatus::Ok && !plan.Refused.empty()) status = PageStatus::BadInput;
+    SendExtrasPageStart("Morvane WWW --- Import Preview", "Morvane WWW --- Import Preview", status);
     if (!notice.empty()) cgi::Send("<P><B>" + std::string(notice) + "</B></P>");
     const size_t rows = plan.Changes.size() + plan.Refused.size() + plan.Unchanged;
     cgi::Send("<P>" + TheFile(name, true) + " has " + Count(rows, "row", "rows") + " of accounts.</P>");
@@ -139,7 +143,7 @@ void SendPreview(std::string_view name, std::string_view text, const ImportPlan&
     if (plan.Refused.empty() && plan.Changes.empty()) {
         cgi::Send("<P>There is nothing to import: every account already holds what the file gives.</P>");
     } else if (plan.Refused.empty()) {
-        cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ProgramAddress) + "\">");
+        cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ProgramAddress) + "\" ACCEPT-CHARSET=\"UTF-8\">" + CharsetField());
         cgi::Send(HiddenField(ActionField, "import"));
         cgi::Send(HiddenField(ImportNameField, name));
         cgi::Send(HiddenField(FileVersionField, plan.FileVersion));
@@ -272,7 +276,8 @@ void ConfirmImport() {
     if (plan.FileChanged)
         return SendPreview(name, *text, plan,
                            "The account file was changed after your preview was made; nothing was written. This is "
-                           "the preview again, from the account file as it is now.");
+                           "the preview again, from the account file as it is now.",
+                           PageStatus::Conflict);
     // Only a form this program did not make gets here with a refused row.
     if (!plan.Refused.empty()) return SendPreview(name, *text, plan, "Nothing was written.");
 

@@ -11,7 +11,7 @@ using namespace accounts;
 
 namespace {
 
-std::string Cell(std::string_view text) { return "<TD>" + cgi::HtmlEscape(text) + "</TD>"; }
+std::string Cell(std::string_view text) { return "<TD>" + Html(text) + "</TD>"; }
 
 } // namespace
 

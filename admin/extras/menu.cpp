@@ -78,9 +78,9 @@ void SendAccountMenu() {
     cgi::Send("<a href=\"" + std::string(ProgramAddress) + "?view=add\">Add Morvane FTP Account</a> - " +
               PageLink("view=history", "History of changes") + " - " + PageLink("view=export", "Export to CSV") + " - " +
               PageLink("view=import", "Import from CSV") + "<BR>");
-    cgi::Send("<FORM METHOD=\"GET\" ACTION=\"" + std::string(ProgramAddress) + "\">");
+    cgi::Send("<FORM METHOD=\"GET\" ACTION=\"" + std::string(ProgramAddress) + "\" ACCEPT-CHARSET=\"UTF-8\">");
     cgi::Send("Find accounts whose name holds: <INPUT TYPE=\"text\" NAME=\"find\" SIZE=\"30\" MAXLENGTH=\"255\" VALUE=\"" +
-              cgi::HtmlEscape(find) + "\"> <INPUT TYPE=\"SUBMIT\" VALUE=\"Find\">");
+              Html(find) + "\"> <INPUT TYPE=\"SUBMIT\" VALUE=\"Find\">");
     cgi::Send("</FORM>");
 
     if (find.size() > LongestAccountName) {
@@ -108,7 +108,7 @@ void SendAccountMenu() {
     }
 
     if (find.empty()) cgi::Send("<P>" + Accounts(total) + ".</P>");
-    else cgi::Send("<P>" + std::to_string(listed.size()) + " of " + Accounts(total) + " have &quot;" + cgi::HtmlEscape(find) +
+    else cgi::Send("<P>" + std::to_string(listed.size()) + " of " + Accounts(total) + " have &quot;" + Html(find) +
                    "&quot; in their name.</P>");
 
     const size_t matches = listed.size();

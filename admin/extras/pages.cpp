@@ -41,9 +41,9 @@ void SendExtrasPage() {
     } else if (view == "add") {
         SendAddPage(FieldValue("like"));
     } else if (cgi::FieldPresent("edit")) {
-        SendEditPage(cgi::GetSmallField("edit"));
+        SendEditPage(FieldValue("edit"));
     } else if (cgi::FieldPresent("delete")) {
-        SendDeletePage(cgi::GetSmallField("delete"));
+        SendDeletePage(FieldValue("delete"));
     } else {
         SendAccountMenu();
     }
@@ -80,9 +80,9 @@ void SendDeletePage(std::string_view name) {
     cgi::Send("<TABLE>");
     for (size_t k = EnableKey; k < AccountKeys.size(); ++k)
         if (!form->Shown[k].empty())
-            cgi::Send("<TR><TD>" + std::string(AccountKeys[k].Name) + ":</TD><TD>" + cgi::HtmlEscape(form->Shown[k]) + "</TD></TR>");
+            cgi::Send("<TR><TD>" + std::string(AccountKeys[k].Name) + ":</TD><TD>" + Html(form->Shown[k]) + "</TD></TR>");
     cgi::Send("</TABLE>");
-    cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ProgramAddress) + "\">");
+    cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ProgramAddress) + "\" ACCEPT-CHARSET=\"UTF-8\">" + CharsetField());
     cgi::Send(HiddenField(ActionField, "delete"));
     SendAccountIdentity(*form);
     cgi::Send("<P><INPUT TYPE=\"SUBMIT\" VALUE=\"Delete the Account\">");

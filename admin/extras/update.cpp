@@ -11,6 +11,7 @@
 #include "admin/form_names.h"
 #include "admin/plain/update.h"
 #include "admin/post_origin.h"
+#include "cgi/error_page.h"
 #include "cgi/html.h"
 #include "cgi/output.h"
 #include "platform/password_hash.h"
@@ -92,8 +93,10 @@ std::vector<std::string> MistakesOf(const Submission& s) {
 }
 
 // The form again, filled with what was posted (never the passwords), the mistakes above it.
-void SendFormAgain(const Submission& s, Kind kind, std::vector<std::string> mistakes) {
+void SendFormAgain(const Submission& s, Kind kind, std::vector<std::string> mistakes,
+                   PageStatus status = PageStatus::BadInput) {
     AccountForm form;
+    form.Status = status;
     form.Adding = kind == Kind::Add;
     form.UserName = s.Record.UserName;
     form.Values = s.Record.Values;
@@ -136,7 +139,7 @@ Judgement Judge(const profile::Document* current, const Submission& s, Kind kind
     return judgement;
 }
 
-void SendNotSavedStart() { SendExtrasPageStart("Morvane WWW --- Not Saved", "Morvane WWW --- Not Saved"); }
+void SendNotSavedStart() { SendExtrasPageStart("Morvane WWW --- Not Saved", "Morvane WWW --- Not Saved", PageStatus::Conflict); }
 
 void SendStalePage(const Submission& s, const Judgement& judgement) {
     const AccountForm now = FormOfSection(*judgement.now);
@@ -152,8 +155,7 @@ void SendStalePage(const Submission& s, const Judgement& judgement) {
         const std::string key(AccountKeys[k].Name);
         if (k == PasswordKey) cgi::Send("<TR><TD>" + key + "</TD><TD COLSPAN=\"2\">a new password was set</TD></TR>");
         else
-            cgi::Send("<TR><TD>" + key + "</TD><TD>" + cgi::HtmlEscape(s.Shown[k]) + "</TD><TD>" +
-                      cgi::HtmlEscape(now.Shown[k]) + "</TD></TR>");
+            cgi::Send("<TR><TD>" + key + "</TD><TD>" + Html(s.Shown[k]) + "</TD><TD>" + Html(now.Shown[k]) + "</TD></TR>");
     }
     if (!shown)
         cgi::Send("<TR><TD COLSPAN=\"3\">lines of the account that the form does not show (other keys, comments)</TD></TR>");
@@ -170,7 +172,8 @@ void SendRefusal(const Submission& s, Kind kind, const Judgement& judgement) {
         SendFormAgain(s, kind,
                       {"An account named " + PageLink(AccountQuery("edit", judgement.account), judgement.account) +
                        " exists already (names are compared without regard to case): edit that account, or choose "
-                       "another name for the new one."});
+                       "another name for the new one."},
+                      PageStatus::Conflict);
         return;
     case Verdict::Gone:
         SendNotSavedStart();
@@ -185,7 +188,7 @@ void SendRefusal(const Submission& s, Kind kind, const Judgement& judgement) {
 void SendDonePage(std::string_view heading, std::string_view account, std::string_view what, bool linkBack) {
     const std::string title = "Morvane WWW --- " + std::string(heading);
     SendExtrasPageStart(title, title);
-    cgi::Send("<P>The account " + BoldName(account) + " " + cgi::HtmlEscape(what) + "</P>");
+    cgi::Send("<P>The account " + BoldName(account) + " " + Html(what) + "</P>");
     if (linkBack) cgi::Send("<P>" + PageLink(AccountQuery("edit", account), "Back to the account") + "</P>");
     SendExtrasPageEnd();
 }
@@ -297,7 +300,9 @@ void DeleteAccount() {
 void ApplyExtrasPost() {
     const std::string action = FieldValue(ActionField);
     if (action.empty()) return UpdateAccount();
+    cgi::SetErrorPageStatus("403 Forbidden");
     RefuseCrossSitePost();
+    cgi::SetErrorPageStatus("");
     if (action == "add") return SaveAccount(Kind::Add);
     if (action == "edit") return SaveAccount(Kind::Edit);
     if (action == "delete") return DeleteAccount();

@@ -80,7 +80,12 @@ TEST(EditorEncodings, AnUpdateOfAUtf16LeAccountFileEndsWithTheErrorPageAndChange
         const std::string before = Utf16Le(kAccounts);
         data.WriteAccounts(before);
         const std::string listing = Listing(data);
-        EXPECT_EQ(data.Post(c.body).out, refused) << c.name;
+        // With the extras on, the page names the file and what to check.
+        const std::string explained = ErrorPage(
+            kStage, "Error: 75 - Path/File access error: D:\\ftp\\morvane.ini. To find what is missing, run "
+                    "&quot;morvane-accounts check&quot; as the web server's account: it tests each thing the program "
+                    "needs and says what to do");
+        EXPECT_EQ(data.Post(c.body).out, c.extras ? explained : refused) << c.name;
         EXPECT_EQ(data.Accounts(), before) << c.name;
         EXPECT_EQ(Listing(data), listing) << c.name << ": no temporary, backup or record left";
     }

@@ -14,7 +14,7 @@ namespace {
 using admin_testing::DataFolder;
 using admin_testing::ErrorPage;
 using admin_testing::kStage;
-using admin_testing::PageHeader;
+using extras_testing::ExtrasPageHeader;
 using extras_testing::AuditFieldsAfterTime;
 using extras_testing::AuditLines;
 using extras_testing::Backups;
@@ -156,7 +156,9 @@ TEST(ExtrasExport, IsTheCommandLinesCsvAsADownload) {
 TEST(ExtrasExport, WithoutAnAccountFileIsTheErrorPageAndNoDownload) {
     ExchangeData data("");
     std::remove(data.AccountFilePath().c_str());
-    EXPECT_EQ(data.Export(), ErrorPage(kStage, "Error: 53 - File not found"));
+    EXPECT_EQ(data.Export(), ErrorPage(kStage, "Error: 53 - File not found: D:\\ftp\\morvane.ini. To find what is missing, "
+                                               "run &quot;morvane-accounts check&quot; as the web server's account: "
+                                               "it tests each thing the program needs and says what to do"));
 }
 
 TEST(ExtrasImport, ThePreviewListsWhatTheFileAddsAndChangesAndWritesNothing) {
@@ -169,7 +171,7 @@ TEST(ExtrasImport, ThePreviewListsWhatTheFileAddsAndChangesAndWritesNothing) {
                             "carol <&>,,guests,\r\n"
                             "\"dave, jr\",NO,,\r\n";
     const std::string page = data.Preview(csv, "new <class>.csv");
-    EXPECT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Import Preview"))) << page;
+    EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Import Preview"))) << page;
     EXPECT_TRUE(Holds(page, "<P>The file <B>new &lt;class&gt;.csv</B> has 4 rows of accounts.</P>")) << page;
     EXPECT_EQ(TableAfter(page, "Accounts to add: 2"),
               (std::vector<std::string>{"carol &lt;&amp;&gt;|Enable, Group", "dave, jr|Enable"}));
@@ -198,7 +200,7 @@ TEST(ExtrasImport, TheConfirmationWritesEveryAccountInOneReplacement) {
                             "carol,,guests,,\r\n"
                             "\"dave, jr\",NO,,,\r\n";
     const std::string page = data.Submit(PostedForm(data.Preview(csv)));
-    EXPECT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Accounts Imported"))) << page;
+    EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Accounts Imported"))) << page;
     EXPECT_TRUE(Holds(page, "<P>The file <B>accounts.csv</B> is imported: 2 accounts added, 1 changed.")) << page;
     EXPECT_EQ(TableAfter(page, "Accounts added: 2"), (std::vector<std::string>{"carol|Enable, Group", "dave, jr|Enable"}));
     EXPECT_EQ(TableAfter(page, "Accounts changed: 1"), std::vector<std::string>{"bob|Enable, Password, Group, HomeDir"});
@@ -263,7 +265,7 @@ TEST(ExtrasImport, AConfirmationAfterTheFileChangedWritesNothingAndPreviewsTheFi
     data.WriteAccounts(meanwhile);
 
     const std::string page = data.Submit(confirmation);
-    EXPECT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Import Preview"))) << page;
+    EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Import Preview", "409 Conflict"))) << page;
     EXPECT_TRUE(Holds(page, "<P><B>The account file was changed after your preview was made; nothing was written.")) << page;
     EXPECT_EQ(data.Accounts(), meanwhile);
     EXPECT_EQ(AuditLines(data), std::vector<std::string>{});
@@ -286,7 +288,7 @@ TEST(ExtrasImport, AConfirmationAfterTheFileChangedWritesNothingAndPreviewsTheFi
 TEST(ExtrasImport, PostsFromAnotherSiteAreRefusedAsEveryPostIs) {
     const std::string before = "[USER=bob]\r\nGroup=staff\r\n";
     const std::string csv = "UserName,Group\r\nbob,evil\r\nmallory,evil\r\n";
-    const std::string refused = ErrorPage(
+    const std::string refused = "Status: 403 Forbidden\r\n" + ErrorPage(
         kStage, "Error: 70 - The form was not posted from a page of this web site; the account file was not changed");
     for (const std::vector<std::string>& headers : std::vector<std::vector<std::string>>{
              {"HTTP_HOST=127.0.0.1:8080", "HTTP_ORIGIN=http://evil.example"},
@@ -350,7 +352,7 @@ TEST(ExtrasImport, AnUploadThatIsNoTableGetsTheUploadFormAgainSayingWhy) {
     for (const auto& c : cases) {
         ExchangeData data(before);
         const std::string page = data.Preview(c.bytes, c.fileName);
-        EXPECT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Import Accounts"))) << page;
+        EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Import Accounts", "400 Bad Request"))) << page;
         EXPECT_TRUE(Holds(page, c.says)) << c.says << "\n" << page;
         EXPECT_NO_THROW(ImportForm{page}) << "the upload form again";
         EXPECT_EQ(data.Accounts(), before);
@@ -398,7 +400,7 @@ TEST(ExtrasImport, AConfirmationNoPreviewMadeEndsWithTheErrorPage) {
         ExchangeData data(before);
         PostedForm form(data.Preview("UserName,Group\r\nbob,new\r\n"));
         form.Set(c.field, c.value);
-        EXPECT_EQ(data.Submit(form), ErrorPage(kStage, "Error: 5 - The form " + c.says +
+        EXPECT_EQ(data.Submit(form), "Status: 400 Bad Request\r\n" + ErrorPage(kStage, "Error: 5 - The form " + c.says +
                                                            ": it was not made by this program; the account file was "
                                                            "not changed"))
             << c.field << "=" << c.value;

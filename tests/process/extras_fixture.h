@@ -18,8 +18,10 @@ namespace extras_testing {
 using admin_testing::DataFolder;
 
 // The fields of the first form of a page that posts, in page order, as a
-// browser submits them untouched: hidden and text inputs with their values,
-// password inputs empty, each choice with its chosen option (else its first).
+// browser submits them untouched: hidden and text inputs with their values
+// (the hidden _charset_ filled with the encoding the browser posts in, UTF-8
+// for these pages), password inputs empty, each choice with its chosen
+// option (else its first).
 class PostedForm {
 public:
     explicit PostedForm(const std::string& page) {
@@ -32,7 +34,9 @@ public:
         for (std::sregex_iterator it(form.begin(), form.end(), field), end; it != end; ++it) {
             const std::smatch& m = *it;
             if (m[1].matched) {
-                fields_.emplace_back(admin_testing::HtmlUnescaped(m[2]), m[1] == "password" ? "" : admin_testing::HtmlUnescaped(m[3]));
+                const std::string name = admin_testing::HtmlUnescaped(m[2]);
+                if (name == "_charset_") fields_.emplace_back(name, "UTF-8");
+                else fields_.emplace_back(name, m[1] == "password" ? "" : admin_testing::HtmlUnescaped(m[3]));
                 continue;
             }
             const std::string options = m[5];
@@ -93,6 +97,20 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> fields_;
 };
+
+// The start of an extras page titled `title`, through its heading; `status`
+// ("409 Conflict") for a page that answers with one.
+inline std::string ExtrasPageHeader(const std::string& title, const std::string& status = "") {
+    return admin_testing::Crlf("Content-Type: text/html; charset=UTF-8\n" + (status.empty() ? "" : "Status: " + status + "\n") +
+                               "\n<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"UTF-8\"><title>" + title +
+                               "</title></head>\n"
+                               "<body BGCOLOR=\"#FFFFFF\" TEXT=\"#000000\" LINK=\"#0000FF\" ALINK=\"#0000FF\" "
+                               "VLINK=\"#25CF1D\">\n<main>\n<center><h1>" + title + "</h1></center><HR>\n");
+}
+
+// The end of an extras page whose link back leads to the menu's first page.
+inline const std::string kExtrasPageEnd = admin_testing::Crlf(
+    "</main>\n<nav><HR><a href=\"/cgi-bin/secure/MorvaneWWW.exe\">Back to the menu</a></nav>\n</body></html>\n");
 
 // The form of the page a GET of `query` answers.
 inline PostedForm FormAt(const DataFolder& data, const std::string& query) { return PostedForm(data.Get(query).out); }

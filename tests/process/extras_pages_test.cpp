@@ -12,22 +12,21 @@ namespace {
 
 using admin_testing::Crlf;
 using admin_testing::DataFolder;
-using admin_testing::PageHeader;
+using extras_testing::ExtrasPageHeader;
 using extras_testing::FormAt;
 using extras_testing::Holds;
 using extras_testing::PostedForm;
 
-const std::string kMenuEnd = Crlf("<HR>\n<a href=\"/cgi-bin/secure/MorvaneWWW.exe\">Back to the menu</a>\n</BODY></HTML>\n");
+const std::string kMenuEnd = extras_testing::kExtrasPageEnd;
 
 // The extras' menu from its head to the list, for `find` and a count line.
 std::string MenuTop(const std::string& find, const std::string& count) {
-    return PageHeader("Morvane WWW") + Crlf(
-        "<center><h1>Morvane WWW</h1></center><HR>\n"
+    return ExtrasPageHeader("Morvane WWW") + Crlf(
         "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=add\">Add Morvane FTP Account</a> - "
         "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=history\">History of changes</a> - "
         "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=export\">Export to CSV</a> - "
         "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=import\">Import from CSV</a><BR>\n"
-        "<FORM METHOD=\"GET\" ACTION=\"/cgi-bin/secure/MorvaneWWW.exe\">\n"
+        "<FORM METHOD=\"GET\" ACTION=\"/cgi-bin/secure/MorvaneWWW.exe\" ACCEPT-CHARSET=\"UTF-8\">\n"
         "Find accounts whose name holds: <INPUT TYPE=\"text\" NAME=\"find\" SIZE=\"30\" MAXLENGTH=\"255\" VALUE=\"" +
         find + "\"> <INPUT TYPE=\"SUBMIT\" VALUE=\"Find\">\n"
         "</FORM>\n" + count + "\n");
@@ -130,17 +129,18 @@ TEST(ExtrasMenu, FindListsTheNamesHoldingTheTextWithoutRegardToCase) {
         {"find=AL", {"Alice", "sally"}},
         {"find=al&page=1", {"Alice", "sally"}},
         {"find=lice", {"Alice"}},
-        {"find=%FC", {"M\xfcller"}},
+        {"find=%C3%BC", {"M\xc3\xbcller"}}, // typed in the page, which sends UTF-8
+        {"find=%FC", {"M\xc3\xbcller"}},    // a link of an older release, in the file's code page
         {"find=%DC", {}}, // only the ASCII letters fold
         {"find=%3C%22", {"x&lt;&quot;y&quot;&gt;"}},
         {"find=zzz", {}},
-        {"find=", {"Alice", "bob", "M\xfcller", "sally", "x&lt;&quot;y&quot;&gt;"}},
+        {"find=", {"Alice", "bob", "M\xc3\xbcller", "sally", "x&lt;&quot;y&quot;&gt;"}},
     };
     for (const auto& c : cases) EXPECT_EQ(ListedNames(data.Get(c.query).out), c.names) << c.query;
     const std::string page = data.Get("find=%3C%22").out;
     EXPECT_TRUE(page.starts_with(MenuTop("&lt;&quot;", "<P>1 of 5 accounts have &quot;&lt;&quot;&quot; in their name.</P>")))
         << page;
-    EXPECT_TRUE(Holds(data.Get("find=zzz").out, "<P>0 of 5 accounts have &quot;zzz&quot; in their name.</P>\r\n<HR>"));
+    EXPECT_TRUE(Holds(data.Get("find=zzz").out, "<P>0 of 5 accounts have &quot;zzz&quot; in their name.</P>\r\n</main>"));
 }
 
 TEST(ExtrasMenu, ASearchTextLongerThanANameCanBeIsRefusedAndNothingListed) {
@@ -149,10 +149,10 @@ TEST(ExtrasMenu, ASearchTextLongerThanANameCanBeIsRefusedAndNothingListed) {
     const std::string longest = "<" + std::string(253, 'n') + "\xe9"; // 255 characters
     data.WriteAccounts("[USER=bob]\r\n[USER=" + longest + "]\r\n");
     const std::string query = "%3C" + std::string(253, 'N') + "%E9";
-    const std::string shown = "&lt;" + std::string(253, 'N') + "\xe9";
+    const std::string shown = "&lt;" + std::string(253, 'N') + "\xc3\xa9";
     // At the longest a name may be, the text is searched as any other.
     EXPECT_EQ(ListedNames(data.Get("find=" + query).out),
-              std::vector<std::string>{"&lt;" + std::string(253, 'n') + "\xe9"});
+              std::vector<std::string>{"&lt;" + std::string(253, 'n') + "\xc3\xa9"});
     EXPECT_TRUE(Holds(data.Get("find=" + std::string(255, 'b')).out, "<P>0 of 2 accounts have &quot;"));
 
     const struct {
@@ -231,7 +231,7 @@ TEST(ExtrasForms, TheEditFormShowsTheStoredValuesWithChoicesDefaultsAndHelp) {
                        "Group = a&b <\"c\">\r\n"
                        "HomeDir=" + std::string(300, 'h') + "\r\n");
     const std::string page = data.Get("edit=bob+smith").out;
-    ASSERT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Edit User"))) << page;
+    ASSERT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Edit User"))) << page;
     for (const std::string& fragment : std::vector<std::string>{
              "<INPUT TYPE=\"hidden\" NAME=\"Action\" VALUE=\"edit\">",
              "<INPUT TYPE=\"hidden\" NAME=\"UserName\" VALUE=\"Bob Smith\">", // the name as the file spells it
@@ -292,7 +292,7 @@ TEST(ExtrasPages, TheDeletionPageNamesTheAccountAndOnlyItsPostDeletes) {
     const std::string before = "[USER=a&b]\r\nPassword=$y$secret\r\nGroup=<g>\r\n";
     data.WriteAccounts(before);
     const std::string page = data.Get("delete=a%26b").out;
-    EXPECT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Delete User"))) << page;
+    EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Delete User"))) << page;
     EXPECT_TRUE(Holds(page, "<P>Delete the account <B>a&amp;b</B>?")) << page;
     EXPECT_TRUE(Holds(page, "<TR><TD>Group:</TD><TD>&lt;g&gt;</TD></TR>")) << page;
     EXPECT_TRUE(Holds(page, Link("edit=a%26b", "Keep it: back to its form"))) << page;
@@ -308,8 +308,7 @@ TEST(ExtrasPages, ANameThatNamesNoAccountOrOneWithBlankEndsGetsAClearPage) {
     data.EnableExtras();
     const std::string before = "[USER=bob]\r\n[USER= spaced]\r\n";
     data.WriteAccounts(before);
-    const std::string missing = PageHeader("Morvane WWW") + Crlf(
-        "<center><h1>Morvane WWW</h1></center><HR>\n"
+    const std::string missing = ExtrasPageHeader("Morvane WWW") + Crlf(
         "<P>Sorry, there is no account named <B>no&lt;body&gt;</B>.</P>\n") + kMenuEnd;
     for (const std::string query : {"edit=no%3Cbody%3E", "delete=no%3Cbody%3E", "view=add&like=no%3Cbody%3E"})
         EXPECT_EQ(data.Get(query).out, missing) << query;

@@ -24,7 +24,7 @@ using admin_testing::DataFolder;
 using admin_testing::ErrorPage;
 using admin_testing::kStage;
 using admin_testing::kStubProgram;
-using admin_testing::PageHeader;
+using extras_testing::ExtrasPageHeader;
 using extras_testing::AuditFieldsAfterTime;
 using extras_testing::AuditLines;
 using extras_testing::AuditLogPath;
@@ -57,7 +57,7 @@ TEST(ExtrasAdd, WritesTheKeysGivenAndRecordsTheAddition) {
     form.Set("UserName", " carol ").Set("Password", "pw 1").Set("PasswordAgain", "pw 1").Set("Group", "staff");
     form.Set("HideHidden", "YES").Set("Access10", "D:\\pub,RL");
     const std::string page = data.Submit(form);
-    EXPECT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Account Added"))) << page;
+    EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Account Added"))) << page;
     EXPECT_TRUE(Holds(page, "<P>The account <B>carol</B> was added.</P>")) << page;
     EXPECT_EQ(data.Accounts(), before + "[USER=carol]\r\nEnable=YES\r\nPassword=$HASHED$pw 1\r\nGroup=staff\r\n"
                                         "HideHidden=YES\r\nRelPaths=NO\r\nAlwaysAllowLogin=NO\r\nOneLoginPerIP=NO\r\n"
@@ -102,7 +102,7 @@ TEST(ExtrasEdit, WritesOnlyTheKeysThatDifferFromWhatTheFormShowed) {
     PostedForm form = FormAt(data, "edit=bob");
     form.Set("Group", "admins").Set("Access2", "D:\\x,RL").Set("OneLoginPerIP", "YES");
     std::string page = data.Post(form.Body()).out;
-    EXPECT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Account Changed"))) << page;
+    EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Account Changed"))) << page;
     EXPECT_TRUE(Holds(page, "<P>The account <B>bob</B> was changed: Group, OneLoginPerIP, Access2.</P>")) << page;
     // RelPaths showed its default NO and HideHidden had none: neither is written.
     const std::string after = "[USER=bob]\r\nPassword=$y$kept\r\nEnable=NO\r\nGroup = admins\r\nRelPaths=\r\n"
@@ -156,7 +156,7 @@ TEST(ExtrasEdit, AFormMadeBeforeAnotherChangeIsRefusedAndSaysWhatChanged) {
             if (query == "edit=bob") form.Set("Group", "mine").Set("Password", "p").Set("PasswordAgain", "p");
             data.WriteAccounts(c.meanwhile);
             const std::string page = data.Submit(form);
-            EXPECT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Not Saved"))) << query << " " << c.says << page;
+            EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Not Saved", "409 Conflict"))) << query << " " << c.says << page;
             EXPECT_TRUE(Holds(page, c.says)) << query << " " << c.says << page;
             if (c.says.starts_with("<TR>") || c.says.starts_with("lines")) {
                 EXPECT_TRUE(Holds(page, "The account <B>bob</B> was changed by someone else after your page was made; "
@@ -191,7 +191,7 @@ TEST(ExtrasEdit, OfChangesMadeFromTheSameFormAtOnceExactlyOneIsWritten) {
     int written = 0;
     for (const std::string& page : pages) {
         if (Holds(page, "Account Changed") || Holds(page, "Account Deleted")) ++written;
-        else EXPECT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Not Saved"))) << page;
+        else EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Not Saved", "409 Conflict"))) << page;
     }
     EXPECT_EQ(written, 1);
     EXPECT_EQ(AuditLines(data).size(), 1u);
@@ -212,7 +212,7 @@ TEST(ExtrasMistakes, AMistakeInTheInputGetsTheFormAgainWithWhatWasTyped) {
         {"UserName", "a]b", "The name may not hold &quot;]&quot;, a line break or a NUL character."},
         {"UserName", "a\tb", "The name may not hold a control character (such as a TAB): no link to the account could carry it."},
         {"UserName", "bell\x07", "The name may not hold a control character (such as a TAB): no link to the account could carry it."},
-        {"UserName", "\xa0" "bob", "The name may not begin or end with a no-break space: the FTP server may take it for a blank."},
+        {"UserName", "\xc2\xa0" "bob", "The name may not begin or end with a no-break space: the FTP server may take it for a blank."},
         {"UserName", std::string(256, 'n'), "The name is longer than 255 characters."},
         {"Group", "a\r\n[USER=x]", "The value of Group may not hold a line break or a NUL character."},
         {"Access1", std::string(4097, 'a'), "The value of Access1 is longer than 4096 characters."},
@@ -227,7 +227,7 @@ TEST(ExtrasMistakes, AMistakeInTheInputGetsTheFormAgainWithWhatWasTyped) {
         form.Set(c.field, c.value);
         if (c.field == "Password") form.Set("PasswordAgain", c.value);
         const std::string page = data.Submit(form);
-        EXPECT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Add User"))) << c.message << page;
+        EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Add User", "400 Bad Request"))) << c.message << page;
         EXPECT_TRUE(Holds(page, "<P><B>Nothing was written. Please correct this and save again:</B></P>")) << c.message;
         EXPECT_TRUE(Holds(page, "<LI>" + c.message + "\r\n")) << c.message << page;
         EXPECT_TRUE(Holds(page, "<LI>Passwords are not shown again: type the password in both fields once more."));
@@ -259,7 +259,7 @@ TEST(ExtrasMistakes, TheEditFormAgainStillCarriesTheVersionItWasMadeFrom) {
 TEST(ExtrasForged, FieldsOnlyAHandMadePostGetsWrongEndWithTheErrorPage) {
     const std::string before = "[USER=bob]\r\nGroup=g\r\n";
     const auto refused = [](const std::string& what) {
-        return ErrorPage(kStage, "Error: 5 - The form " + what +
+        return "Status: 400 Bad Request\r\n" + ErrorPage(kStage, "Error: 5 - The form " + what +
                                      ": it was not made by this program; the account file was not changed");
     };
     const struct {
@@ -289,7 +289,7 @@ TEST(ExtrasForged, FieldsOnlyAHandMadePostGetsWrongEndWithTheErrorPage) {
 
 TEST(ExtrasOrigin, EveryFormOfTheExtrasIsAcceptedOnlyFromThisSite) {
     const std::string before = "[USER=bob]\r\nGroup=g\r\n";
-    const std::string refused = ErrorPage(
+    const std::string refused = "Status: 403 Forbidden\r\n" + ErrorPage(
         kStage, "Error: 70 - The form was not posted from a page of this web site; the account file was not changed");
     for (const std::string query : {"view=add", "edit=bob", "delete=bob"}) {
         for (const std::vector<std::string>& headers : std::vector<std::vector<std::string>>{
@@ -313,7 +313,7 @@ TEST(ExtrasDelete, RemovesTheAccountsSectionWholeAndNothingElse) {
     ExtrasData data(before);
     const PostedForm form = FormAt(data, "delete=BOB");
     const std::string page = data.Submit(form);
-    EXPECT_TRUE(page.starts_with(PageHeader("Morvane WWW --- Account Deleted"))) << page;
+    EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Account Deleted"))) << page;
     EXPECT_TRUE(Holds(page, "<P>The account <B>bob</B> was deleted.</P>")) << page;
     EXPECT_EQ(data.Accounts(), "\xEF\xBB\xBF; head\r\nk=v\r\n[USER=alice]\r\nGroup=a\r\n[USER=carol]\r\nGroup=c");
     ASSERT_EQ(AuditLines(data).size(), 1u);
@@ -563,7 +563,7 @@ TEST(ExtrasHistory, ShowsTheNewestTwoHundredChangesNewestFirst) {
     WriteTextFile(AuditLogPath(data), newer);
     WriteTextFile(AuditLogPath(data) + ".1", older);
     const std::string page = data.Get("view=history").out;
-    EXPECT_TRUE(page.starts_with(PageHeader("Morvane WWW --- History"))) << page;
+    EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- History"))) << page;
     EXPECT_TRUE(Holds(page, "<P>The newest 200 changes to the accounts, newest first.</P>"));
     std::vector<std::string> accounts;
     const std::regex row("<TR><TD>2026-12-01T10:00:00Z</TD><TD>admin</TD><TD>127.0.0.1</TD><TD>edit</TD><TD>([^<]*)</TD>"
