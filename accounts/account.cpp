@@ -11,19 +11,25 @@ namespace accounts {
 namespace {
 
 // The number of the key of AccountKeys named `key` (compared as the file
-// compares keys); nullopt for any other key.
+// compares keys); nullopt for any other key. Every key line of every account
+// of a listing comes here, so the keys are told apart by their length and
+// first letter before any is compared whole.
 std::optional<size_t> KeyNumber(std::string_view key) {
-    for (size_t k = 0; k < AccountKeys.size(); ++k)
-        if (platform::EqualsIgnoringCase(AccountKeys[k].Name, key)) return k;
+    if (key.empty()) return std::nullopt;
+    const char first = platform::LowerAscii(key.front());
+    for (size_t k = 0; k < AccountKeys.size(); ++k) {
+        const std::string_view name = AccountKeys[k].Name;
+        if (name.size() == key.size() && platform::LowerAscii(name.front()) == first &&
+            platform::EqualsIgnoringCase(name, key))
+            return k;
+    }
     return std::nullopt;
 }
 
-} // namespace
-
-Account AccountOfSection(std::string_view name, std::string_view text) {
+// The account a section holds, without its version.
+Account KeysOfSection(std::string_view name, std::string_view text) {
     Account account;
     account.Name = std::string(AccountNameOf(name));
-    account.Version = AccountVersion(text);
     // The lines after the header, the first line of each key counting, as a read finds it.
     std::array<bool, AccountKeys.size()> met{};
     size_t pos = profile::AfterLineBreak(text.data(), profile::LineEnd(text.data(), 0, text.size()), text.size());
@@ -41,6 +47,14 @@ Account AccountOfSection(std::string_view name, std::string_view text) {
     return account;
 }
 
+} // namespace
+
+Account AccountOfSection(std::string_view name, std::string_view text) {
+    Account account = KeysOfSection(name, text);
+    account.Version = AccountVersion(text);
+    return account;
+}
+
 std::optional<Account> ReadAccount(std::string_view name) {
     const std::optional<profile::ProfileSectionCopy> section = profile::GetProfileSection(AccountSection(name), AccountFile());
     if (!section) return std::nullopt;
@@ -50,7 +64,7 @@ std::optional<Account> ReadAccount(std::string_view name) {
 void ForEachAccount(const std::function<bool(const Account&)>& visit) {
     profile::ForEachProfileSection(AccountFile(), [&](std::string_view name, std::string_view text) {
         if (!IsAccountSection(name) || AccountNameOf(name).empty()) return true;
-        return visit(AccountOfSection(name, text));
+        return visit(KeysOfSection(name, text));
     });
 }
 

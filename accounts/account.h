@@ -17,7 +17,7 @@ struct Account {
     // Each key of AccountKeys as the profile read gives it ("" for a key the
     // account lacks, or whose line has no "=").
     std::array<std::string, AccountKeys.size()> Values;
-    std::string Version; // of its section (accounts/version.h)
+    std::string Version; // of its section (accounts/version.h); "" from ForEachAccount
 };
 
 // The account a section's bytes (its header line to the next header) hold.
@@ -29,7 +29,8 @@ std::optional<Account> ReadAccount(std::string_view name);
 
 // Calls `visit` with every account of the account file (sections "USER="
 // and a name), each at its first section, in file order; stops when it
-// answers false. The file is read in blocks, never held. Raises
+// answers false. Their Version is left empty: a listing or export needs none,
+// and it would cost a hash of every byte. The file is read in blocks, never held. Raises
 // ERR_FILE_NOT_FOUND when there is no account file.
 void ForEachAccount(const std::function<bool(const Account&)>& visit);
 

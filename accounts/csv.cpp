@@ -9,13 +9,22 @@ namespace {
     throw platform::Failure(platform::ERR_INVALID_ARGUMENT, "Line " + std::to_string(line) + " is no CSV: " + std::string(what));
 }
 
+// Whether a field must be quoted: it holds a comma, a quote or a line break.
+// A plain loop over the bytes: find_first_of would look each byte up in the
+// set with a call of its own, and an export tests every field of every account.
+bool NeedsQuotes(std::string_view field) {
+    for (const char c : field)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    return false;
+}
+
 } // namespace
 
 void AppendRecord(std::string& out, std::span<const std::string_view> fields) {
     for (size_t n = 0; n < fields.size(); ++n) {
         if (n > 0) out += ',';
         const std::string_view field = fields[n];
-        if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        if (!NeedsQuotes(field)) {
             out.append(field);
             continue;
         }

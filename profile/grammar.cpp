@@ -22,8 +22,13 @@ std::string_view StripBlanks(std::string_view text) {
 size_t ContentStart(std::string_view bytes) { return bytes.starts_with(Utf8ByteOrderMark) ? Utf8ByteOrderMark.size() : 0; }
 
 size_t LineEnd(const char* data, size_t pos, size_t limit) {
-    while (pos < limit && !IsLineBreak(data[pos])) ++pos;
-    return pos;
+    // Two library scans (a few bytes a step) instead of a test of every byte:
+    // a line is read by every listing, export and search of the whole file.
+    if (pos >= limit) return pos;
+    const void* lf = std::memchr(data + pos, '\n', limit - pos);
+    const size_t lineFeed = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : limit;
+    const void* cr = std::memchr(data + pos, '\r', lineFeed - pos);
+    return cr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : lineFeed;
 }
 
 size_t AfterLineBreak(const char* data, size_t end, size_t limit) {

@@ -82,7 +82,8 @@ void SendImportForm(std::string_view mistake) {
     cgi::Send("<FORM METHOD=\"POST\" ACTION=\"" + std::string(ProgramAddress) + "\" ENCTYPE=\"multipart/form-data\" ACCEPT-CHARSET=\"UTF-8\">" +
               CharsetField());
     cgi::Send(HiddenField(ActionField, "import-preview"));
-    cgi::Send("CSV file: <INPUT TYPE=\"file\" NAME=\"" + std::string(ImportFileField) + "\" ACCEPT=\".csv,text/csv\">");
+    cgi::Send("<LABEL FOR=\"import-file\">CSV file:</LABEL> <INPUT TYPE=\"file\" ID=\"import-file\" NAME=\"" +
+              std::string(ImportFileField) + "\" ACCEPT=\".csv,text/csv\">");
     cgi::Send("<P><INPUT TYPE=\"SUBMIT\" VALUE=\"Preview the Import\">");
     cgi::Send("</FORM>");
     SendExtrasPageEnd();

@@ -33,7 +33,7 @@ const std::string kExportColumns = "UserName,Enable,Group,HomeDir,LoginMesFile,H
                                    "Access9,Access10\r\n";
 
 // The upload form of the import page, as a browser posts it: its hidden
-// fields and the file in its file field, multipart.
+// fields (_charset_ filled in) and the file in its file field, multipart.
 struct ImportForm {
     std::vector<std::pair<std::string, std::string>> hidden;
     std::string fileField;
@@ -43,9 +43,10 @@ struct ImportForm {
         if (start == std::string::npos) throw std::invalid_argument("no form that posts in: " + page);
         const std::string form = page.substr(start, page.find("</FORM>", start) - start);
         if (!Holds(form, "ENCTYPE=\"multipart/form-data\"")) throw std::invalid_argument("no upload form: " + form);
-        static const std::regex input(R"re(<INPUT TYPE="(hidden|file)" NAME="([^"]*)"(?: VALUE="([^"]*)")?)re");
+        static const std::regex input(R"re(<INPUT TYPE="(hidden|file)"(?: ID="[^"]*")? NAME="([^"]*)"(?: VALUE="([^"]*)")?)re");
         for (std::sregex_iterator it(form.begin(), form.end(), input), end; it != end; ++it) {
             if ((*it)[1] == "file") fileField = (*it)[2];
+            else if ((*it)[2] == "_charset_") hidden.emplace_back("_charset_", "UTF-8"); // as the browser fills it
             else hidden.emplace_back((*it)[2], admin_testing::HtmlUnescaped((*it)[3]));
         }
         if (fileField.empty()) throw std::invalid_argument("no file field: " + form);
