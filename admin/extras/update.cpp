@@ -146,7 +146,7 @@ std::vector<FormMistake> MistakesOf(const Submission& s, Kind kind) {
         mistakes.push_back({nameMistake ? name : key, MistakeHtml(mistake)});
     }
     if (s.Record.Values[PasswordKey] != s.PasswordAgain && !unheld(AccountKeys[PasswordKey].Name))
-        mistakes.push_back({std::string(PasswordAgainField), "The two passwords differ: type the same password in both fields."});
+        mistakes.push_back({std::string(AccountKeys[PasswordKey].Name), "The two passwords differ: type the same password in both fields."});
     for (const size_t k : s.Conflicts)
         if (s.Choices[k] == ConflictChoice::None)
             mistakes.push_back({std::string(ChoicePrefix) + std::string(AccountKeys[k].Name),

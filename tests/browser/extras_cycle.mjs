@@ -120,8 +120,9 @@ await withBrowser(async (page, policyViolations, context) => {
   await submit(page, 'Save Changes');
   await heading(page, 'Morvane WWW --- Not Saved');
   await page.getByText('some keys you changed were changed there too, to other values: nothing was written').waitFor();
-  await page.getByRole('cell', { name: 'from the second tab' }).waitFor();
-  await page.getByRole('cell', { name: 'from the first tab' }).waitFor();
+  // Both values side by side (the field below holds the one typed, too).
+  await page.getByText('from the second tab', { exact: true }).waitFor();
+  await page.getByText('from the first tab', { exact: true }).waitFor();
   assert.equal(await page.locator('input[name="Group"]').inputValue(), 'from the first tab', 'what was typed is kept');
   assert.equal(readSection('bob').Group, 'from the second tab');
   await screenshot(page, 'conflict');
