@@ -22,7 +22,7 @@ using namespace accounts;
 namespace {
 
 // UTF-8 text (what a field shows) escaped for the page.
-std::string Shown(std::string_view utf8) { return cgi::HtmlEscape(utf8); }
+std::string PageText(std::string_view utf8) { return cgi::HtmlEscape(utf8); }
 
 // The ties of a form's fields to the mistakes about them: each field's
 // aria-describedby, and the field focused (the first mistake's that the form holds).
@@ -46,7 +46,7 @@ public:
         for (const auto& [name, id] : described_)
             if (name == field) ids += (ids.empty() ? "" : " ") + id;
         if (!help.empty()) ids += (ids.empty() ? "" : " ") + std::string(help);
-        std::string attributes = " ID=\"" + Shown(field) + "\"";
+        std::string attributes = " ID=\"" + PageText(field) + "\"";
         if (!ids.empty()) attributes += " aria-describedby=\"" + ids + "\"";
         if (field == focused_) attributes += " AUTOFOCUS";
         return attributes;
@@ -60,13 +60,13 @@ private:
 std::string HelpId(std::string_view field) { return "help-" + std::string(field); }
 
 std::string Row(std::string_view field, std::string_view label, const std::string& input, std::string_view help) {
-    return "<TR><TD><LABEL FOR=\"" + Shown(field) + "\">" + Shown(label) + "</LABEL>:</TD><TD>" + input + "</TD><TD ID=\"" +
-           HelpId(field) + "\">" + Shown(help) + "</TD></TR>";
+    return "<TR><TD><LABEL FOR=\"" + PageText(field) + "\">" + PageText(label) + "</LABEL>:</TD><TD>" + input + "</TD><TD ID=\"" +
+           HelpId(field) + "\">" + PageText(help) + "</TD></TR>";
 }
 
 std::string TextInput(const FieldTies& ties, std::string_view name, size_t longest, std::string_view text) {
     return "<INPUT TYPE=\"text\" NAME=\"" + std::string(name) + "\"" + ties.Attributes(name, HelpId(name)) +
-           " SIZE=\"50\" MAXLENGTH=\"" + std::to_string(longest) + "\" VALUE=\"" + Shown(text) + "\">";
+           " SIZE=\"50\" MAXLENGTH=\"" + std::to_string(longest) + "\" VALUE=\"" + PageText(text) + "\">";
 }
 
 std::string PasswordInput(const FieldTies& ties, std::string_view name) {
@@ -79,7 +79,7 @@ std::string PasswordInput(const FieldTies& ties, std::string_view name) {
 std::string YesNoChoice(const FieldTies& ties, std::string_view name, std::string_view text) {
     std::string choice = "<SELECT NAME=\"" + std::string(name) + "\"" + ties.Attributes(name, HelpId(name)) + ">";
     const auto option = [&](std::string_view value) {
-        choice += "<OPTION VALUE=\"" + Shown(value) + "\"" + (value == text ? " SELECTED" : "") + ">" + Shown(value) + "</OPTION>";
+        choice += "<OPTION VALUE=\"" + PageText(value) + "\"" + (value == text ? " SELECTED" : "") + ">" + PageText(value) + "</OPTION>";
     };
     option("YES");
     option("NO");
@@ -105,7 +105,7 @@ void SendConflicts(const AccountForm& form, const FieldTies& ties) {
     for (const size_t k : form.Conflicts) {
         const std::string field = std::string(ChoicePrefix) + std::string(AccountKeys[k].Name);
         cgi::Send("<TR><TD><LABEL FOR=\"" + field + "\">" + std::string(AccountKeys[k].Name) + "</LABEL></TD><TD>" +
-                  CellText(Html(ValueOnForm(k, form.Shown[k]))) + "</TD><TD>" + CellText(Shown(form.Values[k])) +
+                  CellText(Html(ValueOnForm(k, form.Shown[k]))) + "</TD><TD>" + CellText(PageText(form.Values[k])) +
                   "</TD><TD><SELECT NAME=\"" + field + "\"" + ties.Attributes(field) +
                   " REQUIRED><OPTION VALUE=\"\">Choose one</OPTION><OPTION VALUE=\"" + std::string(ChoiceTheirs) +
                   "\">Keep the value stored now</OPTION><OPTION VALUE=\"" + std::string(ChoiceMine) +
@@ -244,7 +244,7 @@ void SendAccountForm(const AccountForm& form) {
         cgi::Send(Row(UserNameField, UserNameField, TextInput(ties, UserNameField, LongestAccountName, form.NameText), nameHelp));
     else
         cgi::Send("<TR><TD>" + std::string(UserNameField) + ":</TD><TD>" + BoldName(form.UserName) + "</TD><TD>" +
-                  Shown(nameHelp) + "</TD></TR>");
+                  PageText(nameHelp) + "</TD></TR>");
     const std::string_view password = AccountKeys[PasswordKey].Name;
     cgi::Send(Row(password, password, PasswordInput(ties, password), AccountKeys[PasswordKey].Help));
     cgi::Send(Row(PasswordAgainField, "Password again", PasswordInput(ties, PasswordAgainField),

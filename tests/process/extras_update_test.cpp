@@ -1,7 +1,7 @@
 // Whole runs of the extras' posts (Extras=YES): adding, editing and deleting
-// through the forms the pages make, what is refused (an existing name, a form
-// made before another change, mistakes in the input, hand-made fields, posts
-// from other sites) with nothing written, and what every change leaves: a
+// through the forms the pages make, what is refused (an existing name, a
+// deletion page made before another change, mistakes in the input, characters
+// the account file cannot hold, hand-made fields, posts from other sites) with nothing written, and what every change leaves: a
 // line in the audit log and a backup of the file it replaced.
 #include "tests/process/extras_fixture.h"
 
