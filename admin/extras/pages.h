@@ -1,6 +1,8 @@
 // The pages of the extras, chosen by the fields of a GET's query string:
 //   find=, page=                     the menu (admin/extras/menu.h)
-//   view=add                         the add form; with like=NAME filled from that account
+//   view=add                         the add form; with like=NAME first a page that asks for
+//                                    the new name, then with name=NEW the form filled from
+//                                    that account, its folders named after it renamed
 //   edit=NAME                        the edit form
 //   delete=NAME                      the page that confirms a deletion (only its POST deletes)
 //   view=history                     the newest changes (admin/extras/history.h)

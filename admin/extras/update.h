@@ -2,7 +2,10 @@
 //   add      a new account; refused when one of that name exists (names
 //            compared as the account file compares them)
 //   edit     writes the keys whose value differs from what the form showed,
-//            and only while the account is as the form showed it (its version)
+//            merged with the changes made meanwhile (accounts/edit_merge.h):
+//            a key both changed to different values is a conflict, and then
+//            nothing is written and the form comes again with a choice
+//            (ChoiceGroup=theirs|mine) for each such key
 //   delete   removes the account's section, only while it is as the page showed it
 //   import-preview, import
 //            the preview of an uploaded CSV file and its confirmation (admin/extras/exchange.h)

@@ -2,8 +2,8 @@
 // menu's count, search and pages; an add with the password typed twice; an
 // add over an existing account refused with a link to it; a mistake shown
 // with what was typed kept; an edit that writes only what changed; an edit
-// made stale by a change in another tab, refused and reloaded; a new account
-// like another; a deletion confirmed; the history of it all; the backups;
+// conflicting with a change in another tab, theirs kept; a new account like
+// another, its folder renamed; a deletion confirmed; the history of it all; the backups;
 // the export downloaded, changed and imported again (its preview, a
 // confirmation refused after a change in another tab, then made), and a file
 // with a refused row.
@@ -17,6 +17,7 @@ import path from 'node:path';
 import {
   accountsFile, artifacts, env, keys, readAccounts, readSection, screenshots, serverUrl, verifiesAs, withBrowser,
 } from './browser_support.mjs';
+import { extrasForms } from './extras_forms.mjs';
 
 const screenshot = screenshots('extras-');
 const root = env('DATA_ROOT');
@@ -106,7 +107,8 @@ await withBrowser(async (page, policyViolations, context) => {
   assert.deepEqual(readSection('alice'), { ...aliceBefore, Group: 'managers' }, 'no default written as a setting');
   await screenshot(page, 'changed');
 
-  // Two tabs on bob's form: the second saves first, the first is then refused as stale.
+  // Two tabs on bob's form, both changing his group: the second saves first; the first then gets
+  // a conflict that shows both values and keeps what was typed; keeping theirs writes nothing.
   await page.goto(`${program}?edit=bob`);
   await page.locator('input[name="Group"]').fill('from the first tab');
   const other = await context.newPage();
@@ -117,22 +119,33 @@ await withBrowser(async (page, policyViolations, context) => {
   await other.close();
   await submit(page, 'Save Changes');
   await heading(page, 'Morvane WWW --- Not Saved');
-  await page.getByText('was changed by someone else after your page was made; nothing was written').waitFor();
-  await page.getByRole('cell', { name: 'from the second tab' }).waitFor();
+  await page.getByText('some keys you changed were changed there too, to other values: nothing was written').waitFor();
+  // Both values side by side (the field below holds the one typed, too).
+  await page.getByText('from the second tab', { exact: true }).waitFor();
+  await page.getByText('from the first tab', { exact: true }).waitFor();
+  assert.equal(await page.locator('input[name="Group"]').inputValue(), 'from the first tab', 'what was typed is kept');
   assert.equal(readSection('bob').Group, 'from the second tab');
-  await screenshot(page, 'stale-edit-refused');
-  await page.getByRole('link', { name: 'Reload the account' }).click();
+  await screenshot(page, 'conflict');
+  await page.locator('select[name="ChoiceGroup"]').selectOption('theirs');
+  await submit(page, 'Save Changes');
+  await heading(page, 'Morvane WWW --- Nothing Changed');
+  assert.equal(readSection('bob').Group, 'from the second tab');
+  await page.getByRole('link', { name: 'Back to the account' }).click();
   assert.equal(await page.locator('input[name="Group"]').inputValue(), 'from the second tab');
 
-  // A new account like bob: his values, another name.
+  // A new account like bob: first its name, then his values with his folder renamed for it.
   await page.getByRole('link', { name: 'New account like this one' }).click();
-  await page.getByText('A new account like bob').waitFor();
+  await page.getByText('A new account like bob. First its name').waitFor();
+  await page.getByLabel('Name of the new account:').fill('bob2');
+  await Promise.all([page.waitForNavigation(), page.locator('input[type="submit"][value="Continue"]').click()]);
+  await page.getByText('A new account like bob: its values are filled in').waitFor();
+  assert.equal(await page.locator('input[name="UserName"]').inputValue(), 'bob2');
   assert.equal(await page.locator('input[name="Group"]').inputValue(), 'from the second tab');
+  assert.equal(await page.locator('input[name="HomeDir"]').inputValue(), 'D:\\ftp\\bob2', 'visible before adding');
   await screenshot(page, 'new-account-like-bob');
-  await page.locator('input[name="UserName"]').fill('bob2');
   await submit(page, 'Add Account');
   await page.getByText('The account bob2 was added.').waitFor();
-  assert.equal(readSection('bob2').HomeDir, readSection('bob').HomeDir);
+  assert.equal(readSection('bob2').HomeDir, 'D:\\ftp\\bob2');
 
   // A deletion, confirmed on a page of its own.
   await page.getByRole('link', { name: 'Back to the account' }).click();
@@ -256,6 +269,8 @@ await withBrowser(async (page, policyViolations, context) => {
   assert.equal(readAccounts(), beforeRefused);
   await screenshot(page, 'import-refused');
   fs.rmSync(path.dirname(importFile), { recursive: true, force: true });
+
+  await extrasForms(page, context, program);
 
   assert.deepEqual(policyViolations, [], 'no page breaks the content security policy');
   assert.ok(fs.existsSync(path.join(root, 'c', 'morvanewww', 'audit.log')));

@@ -395,17 +395,32 @@ TEST(AccountsCommand, CheckSaysWhatWorksAndWhatToDoAboutWhatDoesNot) {
     EXPECT_TRUE(Holds(bad.out, "ok    account file: ")) << bad.out;
 }
 
-TEST(AccountsCommand, AChangeWhileAPagesFormIsOpenMakesThatFormStale) {
-    const CliData data;
-    PostedForm form = FormAt(data, "edit=alice");
-    ASSERT_EQ(data.Command({"set", "alice", "Group=from-the-script"}).exitCode, 0);
-    const std::string changed = data.Accounts();
-    form.Set("Group", "from-the-page");
-    const std::string page = data.Post(form.Body()).out;
-    EXPECT_TRUE(Holds(page, "was changed by someone else after your page was made; nothing was written.")) << page;
-    EXPECT_TRUE(Holds(page, "<TR><TD>Group</TD><TD>staff</TD><TD>from-the-script</TD></TR>")) << page;
-    EXPECT_EQ(data.Accounts(), changed);
-    EXPECT_EQ(AuditLines(data).size(), 1u);
+TEST(AccountsCommand, AChangeWhileAPagesFormIsOpenIsMergedWithItOrConflicts) {
+    {
+        // The same key: a conflict, nothing written, both values shown.
+        const CliData data;
+        PostedForm form = FormAt(data, "edit=alice");
+        ASSERT_EQ(data.Command({"set", "alice", "Group=from-the-script"}).exitCode, 0);
+        const std::string changed = data.Accounts();
+        form.Set("Group", "from-the-page");
+        const std::string page = data.Post(form.Body()).out;
+        EXPECT_TRUE(Holds(page, "some keys you changed were changed there too, to other values: nothing was written.")) << page;
+        EXPECT_TRUE(Holds(page, "<TD><LABEL FOR=\"ChoiceGroup\">Group</LABEL></TD><TD>from-the-script</TD><TD>from-the-page</TD>"))
+            << page;
+        EXPECT_EQ(data.Accounts(), changed);
+        EXPECT_EQ(AuditLines(data).size(), 1u);
+    }
+    {
+        // Another key: both kept.
+        const CliData data;
+        PostedForm form = FormAt(data, "edit=alice");
+        ASSERT_EQ(data.Command({"set", "alice", "Group=from-the-script"}).exitCode, 0);
+        form.Set("Access9", "D:\\page,RL");
+        EXPECT_TRUE(Holds(data.Post(form.Body()).out, "and kept: Group."));
+        EXPECT_TRUE(Holds(data.Accounts(), "Group=from-the-script\r\n")) << data.Accounts();
+        EXPECT_TRUE(Holds(data.Accounts(), "Access9=D:\\page,RL\r\n")) << data.Accounts();
+        EXPECT_EQ(AuditLines(data).size(), 2u);
+    }
 }
 
 } // namespace

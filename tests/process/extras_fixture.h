@@ -29,7 +29,7 @@ public:
         if (start == std::string::npos) throw std::invalid_argument("no form that posts in: " + page);
         const std::string form = page.substr(start, page.find("</FORM>", start) - start);
         static const std::regex field(
-            R"re(<INPUT TYPE="(hidden|text|password)" NAME="([^"]*)"[^>]*?(?: VALUE="([^"]*)")?>|<SELECT NAME="([^"]*)">(.*?)</SELECT>)re");
+            R"re(<INPUT TYPE="(hidden|text|password)" NAME="([^"]*)"[^>]*?(?: VALUE="([^"]*)")?>|<SELECT NAME="([^"]*)"[^>]*>(.*?)</SELECT>)re");
         static const std::regex option(R"re(<OPTION VALUE="([^"]*)"( SELECTED)?>)re");
         for (std::sregex_iterator it(form.begin(), form.end(), field), end; it != end; ++it) {
             const std::smatch& m = *it;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <regex>
 
 namespace {
 
@@ -238,17 +239,21 @@ TEST(ExtrasForms, TheEditFormShowsTheStoredValuesWithChoicesDefaultsAndHelp) {
              "<INPUT TYPE=\"hidden\" NAME=\"ShownGroup\" VALUE=\"a&amp;b &lt;&quot;c&quot;&gt;\">",
              "<INPUT TYPE=\"hidden\" NAME=\"ShownEnable\" VALUE=\"\">",
              "<TR><TD>UserName:</TD><TD><B>Bob Smith</B></TD>",
-             "<TR><TD>Password:</TD><TD><INPUT TYPE=\"password\" NAME=\"Password\" SIZE=\"50\" MAXLENGTH=\"255\" "
+             "<TR><TD><LABEL FOR=\"Password\">Password</LABEL>:</TD><TD><INPUT TYPE=\"password\" NAME=\"Password\" "
+             "ID=\"Password\" aria-describedby=\"help-Password\" SIZE=\"50\" MAXLENGTH=\"511\" "
              "AUTOCOMPLETE=\"new-password\"></TD>",
              "<INPUT TYPE=\"password\" NAME=\"PasswordAgain\"",
              "Leave both blank to keep the current password.",
-             "<SELECT NAME=\"Enable\"><OPTION VALUE=\"YES\" SELECTED>YES</OPTION><OPTION VALUE=\"NO\">NO</OPTION></SELECT>",
-             "<SELECT NAME=\"HideHidden\"><OPTION VALUE=\"YES\">YES</OPTION><OPTION VALUE=\"NO\">NO</OPTION>"
-             "<OPTION VALUE=\"yes\" SELECTED>yes</OPTION></SELECT>",
-             "<SELECT NAME=\"RelPaths\"><OPTION VALUE=\"YES\">YES</OPTION><OPTION VALUE=\"NO\" SELECTED>NO</OPTION></SELECT>",
-             "<INPUT TYPE=\"text\" NAME=\"Group\" SIZE=\"50\" MAXLENGTH=\"255\" VALUE=\"a&amp;b &lt;&quot;c&quot;&gt;\">",
-             "VALUE=\"" + std::string(300, 'h') + "\">",
-             "<TD>YES lets the account log in; NO locks it out without deleting it.</TD>",
+             "<TR><TD><LABEL FOR=\"Enable\">Enable</LABEL>:</TD><TD><SELECT NAME=\"Enable\" ID=\"Enable\" "
+             "aria-describedby=\"help-Enable\"><OPTION VALUE=\"YES\" SELECTED>YES</OPTION><OPTION VALUE=\"NO\">NO</OPTION>"
+             "</SELECT></TD><TD ID=\"help-Enable\">YES lets the account log in; NO locks it out without deleting it.</TD></TR>",
+             "<SELECT NAME=\"HideHidden\" ID=\"HideHidden\" aria-describedby=\"help-HideHidden\"><OPTION VALUE=\"YES\">YES"
+             "</OPTION><OPTION VALUE=\"NO\">NO</OPTION><OPTION VALUE=\"yes\" SELECTED>yes</OPTION></SELECT>",
+             "<SELECT NAME=\"RelPaths\" ID=\"RelPaths\" aria-describedby=\"help-RelPaths\"><OPTION VALUE=\"YES\">YES</OPTION>"
+             "<OPTION VALUE=\"NO\" SELECTED>NO</OPTION></SELECT>",
+             "<TR><TD><LABEL FOR=\"Group\">Group</LABEL>:</TD><TD><INPUT TYPE=\"text\" NAME=\"Group\" ID=\"Group\" "
+             "aria-describedby=\"help-Group\" SIZE=\"50\" MAXLENGTH=\"4096\" VALUE=\"a&amp;b &lt;&quot;c&quot;&gt;\">",
+             "MAXLENGTH=\"4096\" VALUE=\"" + std::string(300, 'h') + "\">",
              "<INPUT TYPE=\"SUBMIT\" VALUE=\"Save Changes\">",
              "<P>" + Link("delete=Bob+Smith", "Delete this account") + " - " +
                  Link("view=add&amp;like=Bob+Smith", "New account like this one") + "</P>",
@@ -274,16 +279,104 @@ TEST(ExtrasForms, TheAddFormIsEmptyOrFilledFromTheAccountItIsLike) {
     EXPECT_FALSE(empty.Has("Version"));
     EXPECT_TRUE(Holds(data.Get("view=add").out, "Leave both blank for an account without a password."));
 
-    const std::string page = data.Get("view=add&like=BOB").out;
+    // First the new account's name, on a page of its own.
+    const std::string ask = data.Get("view=add&like=BOB").out;
+    EXPECT_TRUE(ask.starts_with(ExtrasPageHeader("Morvane WWW --- Add User"))) << ask;
+    EXPECT_TRUE(Holds(ask, "<P>A new account like <B>bob</B>. First its name:")) << ask;
+    EXPECT_TRUE(Holds(ask, Crlf("<FORM METHOD=\"GET\" ACTION=\"/cgi-bin/secure/MorvaneWWW.exe\" ACCEPT-CHARSET=\"UTF-8\">"
+                                "<INPUT TYPE=\"hidden\" NAME=\"_charset_\" VALUE=\"\">\n"
+                                "<INPUT TYPE=\"hidden\" NAME=\"view\" VALUE=\"add\"><INPUT TYPE=\"hidden\" NAME=\"like\" "
+                                "VALUE=\"bob\">\n"
+                                "<P><LABEL FOR=\"name\">Name of the new account:</LABEL> <INPUT TYPE=\"text\" NAME=\"name\" "
+                                "ID=\"name\" SIZE=\"50\" MAXLENGTH=\"255\" REQUIRED AUTOFOCUS VALUE=\"\">\n")))
+        << ask;
+    EXPECT_FALSE(Holds(ask, "staff")) << "no values before the name";
+
+    const std::string page = data.Get("view=add&like=bob&name=+carol+").out;
     EXPECT_TRUE(Holds(page, "A new account like <B>bob</B>: its values are filled in")) << page;
     const PostedForm like(page);
     EXPECT_EQ(like["Action"], "add");
-    EXPECT_EQ(like["UserName"], "");
+    EXPECT_EQ(like["UserName"], "carol");
     EXPECT_EQ(like["Password"], "");
     EXPECT_EQ(like["Enable"], "NO");
     EXPECT_EQ(like["Group"], "staff");
     EXPECT_EQ(like["Access1"], "D:\\pub,RL");
     EXPECT_FALSE(Holds(page, "$y$secret"));
+    EXPECT_FALSE(Holds(page, "are renamed")) << "no folder named after bob";
+}
+
+TEST(ExtrasForms, ACopyRenamesTheFoldersNamedAfterItsSourceOnTheFormItShows) {
+    DataFolder data;
+    data.EnableExtras();
+    data.WriteAccounts("[USER=Carol]\r\nPassword=$y$secret\r\nGroup=carol\r\nHomeDir=D:\\ftp\\carol\r\n"
+                       "LoginMesFile=D:\\ftp\\carol.txt\r\nAccess1=D:\\ftp\\carol,RWMLCD\r\nAccess2=D:\\ftp\\CAROL\\in,RL\r\n"
+                       "Access3=D:\\ftp\\caroline,RL\r\nAccess4=D:\\pub,RL\r\n[USER=dave]\r\n");
+    const std::string page = data.Get("view=add&like=carol&name=J%C3%B6rg").out;
+    EXPECT_TRUE(Holds(page, "<P>The folders named after <B>Carol</B> are renamed to <B>J\xC3\xB6rg</B> in HomeDir, Access1, "
+                            "Access2: check them before adding the account.</P>"))
+        << page;
+    const PostedForm form(page);
+    EXPECT_EQ(form["UserName"], "J\xC3\xB6rg");
+    EXPECT_EQ(form["Group"], "carol") << "no path";
+    EXPECT_EQ(form["HomeDir"], "D:\\ftp\\J\xC3\xB6rg");
+    EXPECT_EQ(form["LoginMesFile"], "D:\\ftp\\carol.txt");
+    EXPECT_EQ(form["Access1"], "D:\\ftp\\J\xC3\xB6rg,RWMLCD");
+    EXPECT_EQ(form["Access2"], "D:\\ftp\\J\xC3\xB6rg\\in,RL");
+    EXPECT_EQ(form["Access3"], "D:\\ftp\\caroline,RL");
+    EXPECT_EQ(form["Access4"], "D:\\pub,RL");
+
+    // A name that cannot be: the page that asks for it again, saying why.
+    const struct {
+        std::string name;
+        std::string status;
+        std::string says;
+    } refused[] = {
+        {"DAVE", "409 Conflict",
+         "An account named <a href=\"/cgi-bin/secure/MorvaneWWW.exe?edit=dave\">dave</a> exists already"},
+        {"%C5%81ukasz", "400 Bad Request",
+         "The name holds \xE2\x80\x9C\xC5\x81\xE2\x80\x9D, which the account file's code page cannot hold."},
+        {"a%5Db", "400 Bad Request", "The name may not hold &quot;]&quot;"},
+        {"+", "400 Bad Request", "Type a name for the account."},
+    };
+    for (const auto& c : refused) {
+        const std::string again = data.Get("view=add&like=carol&name=" + c.name).out;
+        EXPECT_TRUE(again.starts_with(ExtrasPageHeader("Morvane WWW --- Add User", c.status))) << c.name << again;
+        EXPECT_TRUE(Holds(again, "<LI ID=\"mistake-1\">" + c.says)) << c.name << again;
+        EXPECT_TRUE(Holds(again, "ID=\"name\" aria-describedby=\"mistake-1\" SIZE=\"50\"")) << c.name;
+        EXPECT_FALSE(Holds(again, "<FORM METHOD=\"POST\"")) << c.name;
+    }
+}
+
+TEST(ExtrasForms, EveryFieldHasALabelAndMistakesAreTiedToTheirFields) {
+    DataFolder data;
+    data.EnableExtras();
+    data.WriteAccounts("[USER=bob]\r\nGroup=g\r\n");
+    const std::regex field(R"re(<(?:INPUT TYPE="(?:text|password)"|SELECT) NAME="([^"]*)" ID="([^"]*)")re");
+    for (const std::string query : {"view=add", "edit=bob", "view=add&like=bob", "view=add&like=bob&name=x"}) {
+        const std::string page = data.Get(query).out;
+        size_t fields = 0;
+        for (std::sregex_iterator it(page.begin(), page.end(), field), end; it != end; ++it, ++fields) {
+            EXPECT_EQ((*it)[1], (*it)[2]) << query;
+            EXPECT_TRUE(Holds(page, "<LABEL FOR=\"" + (*it)[2].str() + "\">")) << query << " " << (*it)[1];
+        }
+        EXPECT_GT(fields, 0u) << query;
+        static const std::regex anyField(R"re(<(INPUT TYPE="(text|password)"|SELECT))re");
+        EXPECT_EQ(fields, static_cast<size_t>(std::distance(std::sregex_iterator(page.begin(), page.end(), anyField),
+                                                            std::sregex_iterator())))
+            << "every field has an ID: " << query;
+    }
+
+    // Two mistakes: each tied to its field, the first of them on the form focused.
+    PostedForm form = FormAt(data, "view=add");
+    form.Set("UserName", "a]b").Set("Access2", std::string(4097, 'a'));
+    const std::string page = data.Post(form.Body()).out;
+    EXPECT_TRUE(Holds(page, "<LI ID=\"mistake-1\">The name may not hold")) << page;
+    EXPECT_TRUE(Holds(page, "<LI ID=\"mistake-2\">The value of Access2 is longer")) << page;
+    EXPECT_TRUE(Holds(page, "NAME=\"UserName\" ID=\"UserName\" aria-describedby=\"mistake-1 help-UserName\" AUTOFOCUS SIZE")) << page;
+    EXPECT_TRUE(Holds(page, "NAME=\"Access2\" ID=\"Access2\" aria-describedby=\"mistake-2 help-Access2\" SIZE")) << page;
+    size_t focused = 0;
+    for (size_t at = page.find(" AUTOFOCUS"); at != std::string::npos; at = page.find(" AUTOFOCUS", at + 1)) ++focused;
+    EXPECT_EQ(focused, 1u);
 }
 
 TEST(ExtrasPages, TheDeletionPageNamesTheAccountAndOnlyItsPostDeletes) {
@@ -294,7 +387,7 @@ TEST(ExtrasPages, TheDeletionPageNamesTheAccountAndOnlyItsPostDeletes) {
     const std::string page = data.Get("delete=a%26b").out;
     EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Delete User"))) << page;
     EXPECT_TRUE(Holds(page, "<P>Delete the account <B>a&amp;b</B>?")) << page;
-    EXPECT_TRUE(Holds(page, "<TR><TD>Group:</TD><TD>&lt;g&gt;</TD></TR>")) << page;
+    EXPECT_TRUE(Holds(page, "<TR><TH SCOPE=\"row\">Group:</TH><TD>&lt;g&gt;</TD></TR>")) << page;
     EXPECT_TRUE(Holds(page, Link("edit=a%26b", "Keep it: back to its form"))) << page;
     EXPECT_FALSE(Holds(page, "$y$secret"));
     const PostedForm form(page);

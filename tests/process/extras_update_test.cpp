@@ -1,7 +1,7 @@
 // Whole runs of the extras' posts (Extras=YES): adding, editing and deleting
-// through the forms the pages make, what is refused (an existing name, a form
-// made before another change, mistakes in the input, hand-made fields, posts
-// from other sites) with nothing written, and what every change leaves: a
+// through the forms the pages make, what is refused (an existing name, a
+// deletion page made before another change, mistakes in the input, characters
+// the account file cannot hold, hand-made fields, posts from other sites) with nothing written, and what every change leaves: a
 // line in the audit log and a backup of the file it replaced.
 #include "tests/process/extras_fixture.h"
 
@@ -81,8 +81,9 @@ TEST(ExtrasAdd, ANameThatExistsIsRefusedWithALinkToThatAccount) {
         PostedForm form = FormAt(data, "view=add");
         form.Set("UserName", name).Set("Group", "typed <kept>").Set("Password", "p").Set("PasswordAgain", "p");
         const std::string page = data.Submit(form);
-        EXPECT_TRUE(Holds(page, "<LI>An account named <a href=\"/cgi-bin/secure/MorvaneWWW.exe?edit=Bob\">Bob</a> "
-                                "exists already"))
+        EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Add User", "409 Conflict"))) << page;
+        EXPECT_TRUE(Holds(page, "<LI ID=\"mistake-1\">An account named <a href=\"/cgi-bin/secure/MorvaneWWW.exe?edit=Bob\">"
+                                "Bob</a> exists already"))
             << name << "\n" << page;
         const PostedForm again(page);
         EXPECT_EQ(again["Action"], "add") << "the add form again";
@@ -133,7 +134,8 @@ TEST(ExtrasEdit, ANewPasswordIsHashedAndOnlyItsKeyIsNamedInTheLog) {
     EXPECT_FALSE(data.ExchangeFilesLeft());
 }
 
-TEST(ExtrasEdit, AFormMadeBeforeAnotherChangeIsRefusedAndSaysWhatChanged) {
+// Edits made from a form older than the account are merged: extras_merge_test.cpp.
+TEST(ExtrasDelete, APageMadeBeforeAnotherChangeIsRefusedAndSaysWhatChanged) {
     const std::string before = "[USER=alice]\r\n[USER=bob]\r\nPassword=$y$old\r\nGroup=staff\r\n[USER=carol]\r\n";
     const struct {
         std::string meanwhile; // the account file as another change left it
@@ -150,24 +152,20 @@ TEST(ExtrasEdit, AFormMadeBeforeAnotherChangeIsRefusedAndSaysWhatChanged) {
         {"[USER=alice]\r\n[USER=carol]\r\n", "There is no account <B>bob</B> any more"},
     };
     for (const auto& c : cases) {
-        for (const std::string query : {"edit=bob", "delete=bob"}) {
-            ExtrasData data(before);
-            PostedForm form = FormAt(data, query);
-            if (query == "edit=bob") form.Set("Group", "mine").Set("Password", "p").Set("PasswordAgain", "p");
-            data.WriteAccounts(c.meanwhile);
-            const std::string page = data.Submit(form);
-            EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Not Saved", "409 Conflict"))) << query << " " << c.says << page;
-            EXPECT_TRUE(Holds(page, c.says)) << query << " " << c.says << page;
-            if (c.says.starts_with("<TR>") || c.says.starts_with("lines")) {
-                EXPECT_TRUE(Holds(page, "The account <B>bob</B> was changed by someone else after your page was made; "
-                                        "nothing was written."))
-                    << page;
-                EXPECT_TRUE(Holds(page, "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?edit=bob\">Reload the account</a>"));
-            }
-            EXPECT_EQ(data.Accounts(), c.meanwhile) << query << " " << c.says;
-            EXPECT_FALSE(data.ProgramRan()) << query << " " << c.says;
-            EXPECT_EQ(AuditLines(data), std::vector<std::string>{});
+        ExtrasData data(before);
+        const PostedForm form = FormAt(data, "delete=bob");
+        data.WriteAccounts(c.meanwhile);
+        const std::string page = data.Submit(form);
+        EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Not Saved", "409 Conflict"))) << c.says << page;
+        EXPECT_TRUE(Holds(page, c.says)) << c.says << page;
+        if (c.says.starts_with("<TR>") || c.says.starts_with("lines")) {
+            EXPECT_TRUE(Holds(page, "The account <B>bob</B> was changed by someone else after your page was made; "
+                                    "nothing was written."))
+                << page;
+            EXPECT_TRUE(Holds(page, "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?edit=bob\">Reload the account</a>"));
         }
+        EXPECT_EQ(data.Accounts(), c.meanwhile) << c.says;
+        EXPECT_EQ(AuditLines(data), std::vector<std::string>{});
     }
 }
 
@@ -229,8 +227,8 @@ TEST(ExtrasMistakes, AMistakeInTheInputGetsTheFormAgainWithWhatWasTyped) {
         const std::string page = data.Submit(form);
         EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Add User", "400 Bad Request"))) << c.message << page;
         EXPECT_TRUE(Holds(page, "<P><B>Nothing was written. Please correct this and save again:</B></P>")) << c.message;
-        EXPECT_TRUE(Holds(page, "<LI>" + c.message + "\r\n")) << c.message << page;
-        EXPECT_TRUE(Holds(page, "<LI>Passwords are not shown again: type the password in both fields once more."));
+        EXPECT_TRUE(Holds(page, "\">" + c.message + "\r\n")) << c.message << page;
+        EXPECT_TRUE(Holds(page, "\">Passwords are not shown again: type the password in both fields once more."));
         const PostedForm again(page);
         EXPECT_EQ(again["UserName"], c.field != "UserName" ? "newbie" : c.value == " \t " ? "" : c.value) << c.message;
         EXPECT_EQ(again["Group"], c.field == "Group" ? c.value : "typed <kept>") << c.message;
@@ -273,9 +271,10 @@ TEST(ExtrasForged, FieldsOnlyAHandMadePostGetsWrongEndWithTheErrorPage) {
         {"edit=bob", "Version", "", refused("carries no account version")},
         {"edit=bob", "Version", "0123456789ABCDEF", refused("carries no account version")},
         {"delete=bob", "Version", "12345", refused("carries no account version")},
-        {"edit=bob", "ShownGroup", std::string(4097, 'g'),
-         refused("carries a value longer than 4096 characters or holding a line break")},
-        {"delete=bob", "ShownAccess3", "a\nb", refused("carries a value longer than 4096 characters or holding a line break")},
+        {"edit=bob", "ShownGroup", "a\rb", refused("carries a value holding a line break")},
+        {"delete=bob", "ShownAccess3", "a\nb", refused("carries a value holding a line break")},
+        {"edit=bob", "ShownGroup", "\xC5\x81", refused("carries a text the account file's code page cannot hold")},
+        {"delete=bob", "UserName", "b\xC5\x81", refused("carries a text the account file's code page cannot hold")},
     };
     for (const auto& c : cases) {
         ExtrasData data(before);
@@ -589,6 +588,176 @@ TEST(ExtrasPlainPost, AScriptsPostWithoutAnActionIsStillBackedUpAndRecorded) {
                                             "RatioDown,RatiosCredit,QuotaEnable,QuotaMaxCurrent,Access1,Access2,"
                                             "Access3,Access4,Access5,Access6,Access7,Access8,Access9,Access10");
     EXPECT_EQ(Backups(data).size(), 2u);
+}
+
+TEST(ExtrasText, LettersOfTheCodePageAreStoredInItAndOthersAreRefusedNamingFieldAndCharacter) {
+    const std::string before = "[USER=bob]\r\nGroup=g\r\n";
+    const struct {
+        std::string query; // of the form
+        std::string field;
+        std::string typed; // UTF-8, as the page posts it
+        std::string stored; // in the account file; "" when refused
+        std::string says;   // the mistake, when refused
+    } cases[] = {
+        {"edit=bob", "Group", "M\xC3\xBCller", "M\xFCller", ""},
+        {"edit=bob", "Group", "caf\xC3\xA9 \xE2\x82\xAC 5", "caf\xE9 \x80 5", ""}, // the euro sign is 0x80 in Windows-1252
+        {"view=add", "UserName", "M\xC3\xBCller", "M\xFCller", ""},
+        {"edit=bob", "Group", "\xC5\x81ukasz", "",
+         "The value of Group holds \xE2\x80\x9C\xC5\x81\xE2\x80\x9D, which the account file's code page cannot hold."},
+        {"edit=bob", "HomeDir", "D:\\ftp\\\xE6\x9D\xB1", "",
+         "The value of HomeDir holds \xE2\x80\x9C\xE6\x9D\xB1\xE2\x80\x9D, which the account file's code page cannot hold."},
+        {"view=add", "UserName", "\xC5\x81ukasz", "",
+         "The name holds \xE2\x80\x9C\xC5\x81\xE2\x80\x9D, which the account file's code page cannot hold."},
+        {"view=add", "Group", "a\xF0\x9F\x98\x80", "",
+         "The value of Group holds \xE2\x80\x9C\xF0\x9F\x98\x80\xE2\x80\x9D, which the account file's code page cannot hold."},
+        {"edit=bob", "Group", "bad \xC3(", "",
+         "The value of Group holds bytes that are no UTF-8 (0xC3 0x28), which the account file's code page cannot hold."},
+    };
+    for (const auto& c : cases) {
+        ExtrasData data(before);
+        PostedForm form = FormAt(data, c.query);
+        if (c.query == "view=add" && c.field != "UserName") form.Set("UserName", "new");
+        form.Set(c.field, c.typed);
+        const std::string page = data.Submit(form);
+        if (!c.stored.empty()) {
+            EXPECT_TRUE(Holds(page, c.query == "view=add" ? "was added." : "was changed: " + c.field + ".")) << c.typed << page;
+            const std::string file = data.Accounts();
+            EXPECT_TRUE(Holds(file, c.field == "UserName" ? "[USER=" + c.stored + "]\r\n" : c.field + "=" + c.stored + "\r\n"))
+                << c.typed << "\n" << file;
+            if (c.query == "edit=bob") {
+                EXPECT_EQ(FormAt(data, "edit=bob")[c.field], c.typed) << "shown back as UTF-8";
+            }
+            continue;
+        }
+        EXPECT_TRUE(page.starts_with(ExtrasPageHeader(c.query == "view=add" ? "Morvane WWW --- Add User"
+                                                                            : "Morvane WWW --- Edit User",
+                                                      "400 Bad Request")))
+            << c.typed << page;
+        EXPECT_TRUE(Holds(page, "<LI ID=\"mistake-1\">" + c.says + "\r\n")) << c.typed << page;
+        EXPECT_TRUE(Holds(page, "NAME=\"" + c.field + "\" ID=\"" + c.field + "\" aria-describedby=\"mistake-1 help-" +
+                                    c.field + "\" AUTOFOCUS"))
+            << "tied to its field, which is focused\n" << page;
+        EXPECT_EQ(PostedForm(page)[c.field], c.typed) << "what was typed, as typed";
+        EXPECT_EQ(data.Accounts(), before) << c.typed;
+        EXPECT_EQ(AuditLines(data), std::vector<std::string>{});
+        EXPECT_FALSE(Holds(page, "Type a name for the account.")) << "one mistake for the field";
+    }
+}
+
+TEST(ExtrasText, APasswordTheCodePageCannotHoldIsRefusedAndNeverShown) {
+    ExtrasData data("[USER=bob]\r\n", true);
+    for (const std::string& again : {std::string("p\xC5\x81ssword"), std::string("other")}) {
+        PostedForm form = FormAt(data, "edit=bob");
+        form.Set("Password", "p\xC5\x81ssword").Set("PasswordAgain", again).Set("Group", "g");
+        const std::string page = data.Submit(form);
+        EXPECT_TRUE(page.starts_with(ExtrasPageHeader("Morvane WWW --- Edit User", "400 Bad Request"))) << page;
+        EXPECT_TRUE(Holds(page, "<LI ID=\"mistake-1\">The password holds a character that the account file's code page "
+                                "cannot hold (it is not shown: no password is). Choose a password without it.\r\n"))
+            << page;
+        EXPECT_FALSE(Holds(page, "\xC5\x81")) << "no character of the password on the page";
+        EXPECT_FALSE(Holds(page, "passwords differ")) << page;
+        EXPECT_EQ(PostedForm(page)["Group"], "g");
+        EXPECT_EQ(data.Accounts(), "[USER=bob]\r\n");
+        EXPECT_FALSE(data.ProgramRan());
+    }
+}
+
+TEST(ExtrasText, AFormOfAnOlderPageWithoutCharsetIsTakenAsTheCodePagesBytes) {
+    ExtrasData data("[USER=bob]\r\nGroup=g\r\n");
+    const PostedForm form = FormAt(data, "edit=bob");
+    std::string body = form.Body();
+    body.replace(body.find("_charset_=UTF-8&"), 16, ""); // a page of an older release has no such field
+    body.replace(body.find("&Group=g&"), 9, "&Group=M%FCller&");
+    const std::string page = data.Post(body, kClient).out;
+    EXPECT_TRUE(Holds(page, "was changed: Group.")) << body << "\n" << page;
+    EXPECT_EQ(data.Accounts(), "[USER=bob]\r\nGroup=M\xFCller\r\n");
+
+    // Its add, with a name beyond ASCII.
+    EXPECT_TRUE(Holds(data.Post("Action=add&UserName=J%F6rg&Enable=YES&Group=%E9", kClient).out, "<P>The account <B>J\xC3\xB6rg</B> was added."));
+    EXPECT_TRUE(Holds(data.Accounts(), "[USER=J\xF6rg]\r\nEnable=YES\r\nGroup=\xE9\r\n")) << data.Accounts();
+}
+
+TEST(ExtrasLimits, EveryFieldTakesWhatTheProgramTakesAndNothingIsCut) {
+    const std::string before = "[USER=bob]\r\nGroup=g\r\n";
+    // A letter of the code page is one character to the browser and one byte in the file.
+    std::string umlauts;
+    for (int n = 0; n < 4096; ++n) umlauts += "\xC3\xBC";
+    const struct {
+        std::string field;
+        std::string typed;
+        std::string stored; // "" when refused
+    } cases[] = {
+        {"HomeDir", "D:\\" + std::string(297, 'h'), "D:\\" + std::string(297, 'h')},
+        {"Access10", std::string(4096, 'a'), std::string(4096, 'a')},
+        {"Group", umlauts, std::string(4096, '\xFC')},
+        {"Group", umlauts + "u", ""},
+        {"HomeDir", std::string(4097, 'h'), ""},
+    };
+    for (const auto& c : cases) {
+        ExtrasData data(before);
+        const std::string page = data.Get("edit=bob").out;
+        EXPECT_TRUE(Holds(page, "NAME=\"" + c.field + "\" ID=\"" + c.field + "\" aria-describedby=\"help-" + c.field +
+                                    "\" SIZE=\"50\" MAXLENGTH=\"4096\""))
+            << page;
+        PostedForm form(page);
+        form.Set(c.field, c.typed);
+        const std::string saved = data.Submit(form);
+        if (c.stored.empty()) {
+            EXPECT_TRUE(saved.starts_with(ExtrasPageHeader("Morvane WWW --- Edit User", "400 Bad Request"))) << c.field;
+            EXPECT_TRUE(Holds(saved, "The value of " + c.field + " is longer than 4096 characters.")) << c.field;
+            EXPECT_EQ(PostedForm(saved)[c.field], c.typed) << "kept whole on the form again";
+            EXPECT_EQ(data.Accounts(), before);
+        } else {
+            EXPECT_TRUE(Holds(saved, "was changed: " + c.field + ".")) << c.field << saved;
+            EXPECT_TRUE(Holds(data.Accounts(), c.field + "=" + c.stored + "\r\n")) << c.field;
+            EXPECT_EQ(FormAt(data, "edit=bob")[c.field], c.typed) << c.field;
+        }
+    }
+    ExtrasData data(before);
+    const std::string add = data.Get("view=add").out;
+    EXPECT_TRUE(Holds(add, "NAME=\"UserName\" ID=\"UserName\" aria-describedby=\"help-UserName\" SIZE=\"50\" MAXLENGTH=\"255\""));
+    EXPECT_TRUE(Holds(add, "NAME=\"Password\" ID=\"Password\" aria-describedby=\"help-Password\" SIZE=\"50\" MAXLENGTH=\"511\""));
+    EXPECT_TRUE(Holds(add, "NAME=\"PasswordAgain\" ID=\"PasswordAgain\" aria-describedby=\"help-PasswordAgain\" SIZE=\"50\" "
+                           "MAXLENGTH=\"511\""));
+    EXPECT_TRUE(Holds(add, "NAME=\"Group\" ID=\"Group\" aria-describedby=\"help-Group\" SIZE=\"50\" MAXLENGTH=\"4096\""));
+}
+
+TEST(ExtrasLimits, AValueStoredByHandLongerThanTheFormTakesIsKeptWhenLeftAsItIs) {
+    const std::string longer = "D:\\" + std::string(5000, 'x');
+    ExtrasData data("[USER=bob]\r\nHomeDir=" + longer + "\r\n");
+    PostedForm form = FormAt(data, "edit=bob");
+    EXPECT_EQ(form["HomeDir"], longer) << "shown whole";
+    form.Set("Group", "g");
+    EXPECT_TRUE(Holds(data.Submit(form), "was changed: Group."));
+    EXPECT_EQ(data.Accounts(), "[USER=bob]\r\nHomeDir=" + longer + "\r\nGroup=g\r\n");
+    form = FormAt(data, "edit=bob");
+    form.Set("HomeDir", longer + "y");
+    EXPECT_TRUE(Holds(data.Submit(form), "The value of HomeDir is longer than 4096 characters."));
+}
+
+TEST(ExtrasMenuState, TheFormsKeepTheMenusPageAndTheWayBackLeadsThere) {
+    ExtrasData data("[USER=bob]\r\nGroup=g\r\n");
+    const std::string state = "find=b%C3%BC+x&page=2";
+    const std::string back = "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?find=b%C3%BC+x&amp;page=2\">Back to the menu</a>";
+    const std::string edit = data.Get("edit=bob&" + state).out;
+    EXPECT_TRUE(Holds(edit, "<INPUT TYPE=\"hidden\" NAME=\"find\" VALUE=\"b\xC3\xBC x\"><INPUT TYPE=\"hidden\" NAME=\"page\" "
+                            "VALUE=\"2\">"))
+        << edit;
+    EXPECT_TRUE(Holds(edit, "?delete=bob&amp;find=b%C3%BC+x&amp;page=2\">Delete this account</a>")) << edit;
+    EXPECT_TRUE(Holds(edit, "?view=add&amp;like=bob&amp;find=b%C3%BC+x&amp;page=2\">New account like this one</a>")) << edit;
+    EXPECT_TRUE(Holds(edit, back)) << edit;
+    PostedForm form(edit);
+    form.Set("Group", "h");
+    const std::string done = data.Submit(form);
+    EXPECT_TRUE(Holds(done, "?edit=bob&amp;find=b%C3%BC+x&amp;page=2\">Back to the account</a>")) << done;
+    EXPECT_TRUE(Holds(done, back)) << done;
+    form.Set("Group", "i"); // a conflict's form keeps it too
+    EXPECT_TRUE(Holds(data.Submit(form), back));
+    for (const std::string& query : {"delete=bob&" + state, "view=add&" + state, "view=add&like=bob&" + state})
+        EXPECT_TRUE(Holds(data.Get(query).out, back)) << query;
+    const PostedForm deletion = FormAt(data, "delete=bob&" + state);
+    EXPECT_EQ(deletion["find"], "b\xC3\xBC x");
+    EXPECT_TRUE(Holds(data.Submit(deletion), back));
 }
 
 } // namespace
