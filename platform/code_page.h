@@ -23,4 +23,8 @@ std::string Utf8FromAnsi(std::string_view ansi);
 // that are no UTF-8).
 std::optional<std::string> AnsiFromUtf8(std::string_view utf8, std::string* unheld = nullptr);
 
+// The ANSI code page's name for people: "Windows-1252" on Linux; on Windows
+// "Windows-" and the system's code page number (GetACP).
+std::string Name();
+
 } // namespace platform::code_page

@@ -201,7 +201,8 @@ std::string QuotedCharacter(std::string_view utf8) {
 } // namespace
 
 std::string UnheldMistakeHtml(std::string_view what, std::string_view character) {
-    return std::string(what) + " holds " + QuotedCharacter(character) + ", which the account file's code page cannot hold.";
+    return std::string(what) + " holds " + QuotedCharacter(character) + ", which the account file's code page (" +
+           cgi::HtmlEscape(platform::code_page::Name()) + ") cannot hold.";
 }
 
 void SendAccountForm(const AccountForm& form) {

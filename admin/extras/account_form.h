@@ -88,7 +88,7 @@ std::string WithMenuState(std::string query);
 // What a page says of a mistake of a submitted account (HTML).
 std::string MistakeHtml(const accounts::InputMistake& mistake);
 
-// "<what> holds “Ł”, which the account file's code page cannot hold." for
+// "<what> holds “Ł”, which the account file's code page (Windows-1252) cannot hold." for
 // `character` (UTF-8), HTML; bytes that are no UTF-8 are named by their numbers.
 std::string UnheldMistakeHtml(std::string_view what, std::string_view character);
 

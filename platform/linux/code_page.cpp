@@ -142,4 +142,6 @@ std::optional<std::string> AnsiFromUtf8(std::string_view utf8, std::string* unhe
     return out;
 }
 
+std::string Name() { return "Windows-1252"; }
+
 } // namespace platform::code_page

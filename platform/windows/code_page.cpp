@@ -84,4 +84,6 @@ std::optional<std::string> AnsiFromUtf8(std::string_view utf8, std::string* unhe
     return out;
 }
 
+std::string Name() { return "Windows-" + std::to_string(::GetACP()); }
+
 } // namespace platform::code_page

@@ -334,7 +334,7 @@ TEST(ExtrasForms, ACopyRenamesTheFoldersNamedAfterItsSourceOnTheFormItShows) {
         {"DAVE", "409 Conflict",
          "An account named <a href=\"/cgi-bin/secure/MorvaneWWW.exe?edit=dave\">dave</a> exists already"},
         {"%C5%81ukasz", "400 Bad Request",
-         "The name holds \xE2\x80\x9C\xC5\x81\xE2\x80\x9D, which the account file's code page cannot hold."},
+         "The name holds \xE2\x80\x9C\xC5\x81\xE2\x80\x9D, which the account file's code page (Windows-1252) cannot hold."},
         {"a%5Db", "400 Bad Request", "The name may not hold &quot;]&quot;"},
         {"+", "400 Bad Request", "Type a name for the account."},
     };

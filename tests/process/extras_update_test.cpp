@@ -603,15 +603,15 @@ TEST(ExtrasText, LettersOfTheCodePageAreStoredInItAndOthersAreRefusedNamingField
         {"edit=bob", "Group", "caf\xC3\xA9 \xE2\x82\xAC 5", "caf\xE9 \x80 5", ""}, // the euro sign is 0x80 in Windows-1252
         {"view=add", "UserName", "M\xC3\xBCller", "M\xFCller", ""},
         {"edit=bob", "Group", "\xC5\x81ukasz", "",
-         "The value of Group holds \xE2\x80\x9C\xC5\x81\xE2\x80\x9D, which the account file's code page cannot hold."},
+         "The value of Group holds \xE2\x80\x9C\xC5\x81\xE2\x80\x9D, which the account file's code page (Windows-1252) cannot hold."},
         {"edit=bob", "HomeDir", "D:\\ftp\\\xE6\x9D\xB1", "",
-         "The value of HomeDir holds \xE2\x80\x9C\xE6\x9D\xB1\xE2\x80\x9D, which the account file's code page cannot hold."},
+         "The value of HomeDir holds \xE2\x80\x9C\xE6\x9D\xB1\xE2\x80\x9D, which the account file's code page (Windows-1252) cannot hold."},
         {"view=add", "UserName", "\xC5\x81ukasz", "",
-         "The name holds \xE2\x80\x9C\xC5\x81\xE2\x80\x9D, which the account file's code page cannot hold."},
+         "The name holds \xE2\x80\x9C\xC5\x81\xE2\x80\x9D, which the account file's code page (Windows-1252) cannot hold."},
         {"view=add", "Group", "a\xF0\x9F\x98\x80", "",
-         "The value of Group holds \xE2\x80\x9C\xF0\x9F\x98\x80\xE2\x80\x9D, which the account file's code page cannot hold."},
+         "The value of Group holds \xE2\x80\x9C\xF0\x9F\x98\x80\xE2\x80\x9D, which the account file's code page (Windows-1252) cannot hold."},
         {"edit=bob", "Group", "bad \xC3(", "",
-         "The value of Group holds bytes that are no UTF-8 (0xC3 0x28), which the account file's code page cannot hold."},
+         "The value of Group holds bytes that are no UTF-8 (0xC3 0x28), which the account file's code page (Windows-1252) cannot hold."},
     };
     for (const auto& c : cases) {
         ExtrasData data(before);
