@@ -83,8 +83,11 @@ void SendDifferences(const std::vector<AccountDifference>& differences, AccountD
     cgi::Send("<TR><TH scope=\"col\">Account</TH><TH scope=\"col\">" + std::string(keys) + "</TH></TR>");
     for (const AccountDifference& difference : differences) {
         if (difference.What != kind) continue;
-        const std::string shown = difference.Keys.empty() ? "lines no key shows (comments, the order of lines)"
-                                                          : cgi::HtmlEscape(KeyList(difference.Keys));
+        // An account with no key of the table, or one whose keys are the same
+        // while its section's other lines (comments, their order) differ.
+        const std::string shown = !difference.Keys.empty() ? cgi::HtmlEscape(KeyList(difference.Keys))
+                                  : kind == AccountDifference::Kind::Changed ? "lines no key shows (comments, the order of lines)"
+                                                                             : "no key";
         cgi::Send("<TR>" + Cell(Html(difference.Account)) + Cell(shown) + "</TR>");
     }
     cgi::Send("</TABLE>");

@@ -6,10 +6,9 @@ namespace platform {
 
 LocalTime LocalTimeAt(std::chrono::sys_seconds when) {
     const time_t seconds = static_cast<time_t>(when.time_since_epoch().count());
-    // localtime_r need not read TZ again (POSIX leaves it to tzset): a run
-    // reads it once, here, as the C library sees it.
-    static const bool zoneRead = (::tzset(), true);
-    (void)zoneRead;
+    // localtime_r need not read TZ (POSIX leaves that to tzset); glibc's
+    // tzset reads it again only when it changed.
+    ::tzset();
     struct tm local {};
     if (::localtime_r(&seconds, &local) == nullptr) return {SystemTimeAt(when), 0};
     return {SystemTime{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
