@@ -7,6 +7,7 @@
 #include "admin/extras/frame.h"
 #include "admin/extras/restore.h"
 #include "admin/page_addresses.h"
+#include "cgi/form_fields.h"
 #include "cgi/html.h"
 #include "cgi/output.h"
 #include "cgi/text.h"

@@ -8,12 +8,15 @@
 #include "admin/extras/account_form.h"
 #include "admin/extras/frame.h"
 #include "admin/page_addresses.h"
+#include "cgi/form_fields.h"
 #include "cgi/html.h"
 #include "cgi/output.h"
 #include "cgi/text.h"
+#include "platform/code_page.h"
 #include "platform/errors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 namespace admin {
@@ -153,9 +156,12 @@ void SendBackupList() {
                       ? std::string("<P>No backup is kept: the configuration says Backups=0.</P>")
                       : "<P>No backup has been kept yet: the first change of the account file makes one.</P>");
     } else {
-        cgi::Send("<P>Before each change the account file as it was is kept as a backup; the newest " +
-                  std::to_string(CurrentInstallation().BackupsKept) +
-                  " are kept. Preview a backup to see what restoring it changes; nothing is written before you "
+        const size_t kept = CurrentInstallation().BackupsKept;
+        cgi::Send("<P>" +
+                  (kept == 0 ? std::string("No backup is made now (the configuration says Backups=0); these are left from before.")
+                             : "Before each change the account file as it was is kept as a backup; the newest " +
+                                   std::to_string(kept) + " are kept.") +
+                  " Preview a backup to see what restoring it changes; nothing is written before you "
                   "confirm. Times are the server's local time, with their offset from UTC.</P>");
         cgi::Send("<TABLE BORDER=\"1\"><CAPTION>" + Count(backups.size(), "backup", "backups") + ", newest first</CAPTION>");
         cgi::Send("<TR><TH scope=\"col\">Backup</TH><TH scope=\"col\">Made</TH><TH scope=\"col\">Size (bytes)</TH>"
@@ -177,7 +183,23 @@ void SendBackupList() {
 
 std::string RestoreListQuery() { return "view=restore"; }
 
-std::string RestoreQuery(std::string_view name) { return "view=restore&" + AccountQuery(BackupField, name); }
+std::string RestoreQuery(std::string_view name) {
+    // A backup's name is the account file's and ASCII after it: the
+    // characters a URL carries as they are stay so, readable in the address.
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string query = "view=restore&" + std::string(BackupField) + "=";
+    for (const char c : platform::code_page::Utf8FromAnsi(name)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || std::string_view("-._~").find(c) != std::string_view::npos) {
+            query += c;
+        } else {
+            query += '%';
+            query += hex[byte >> 4];
+            query += hex[byte & 15];
+        }
+    }
+    return query;
+}
 
 void SendRestorePage() {
     if (!cgi::FieldPresent(BackupField)) return SendBackupList();

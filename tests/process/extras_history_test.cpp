@@ -151,7 +151,9 @@ TEST(ExtrasHistory, FiltersByAccountUserAndAction) {
     for (const auto& c : cases) {
         const std::string page = data.Get("view=history&" + c.query).out;
         EXPECT_EQ(ListedAccounts(page), c.accounts) << c.query;
-        if (c.accounts.empty()) EXPECT_TRUE(Holds(page, "<P>No recorded change matches.</P>")) << c.query;
+        if (c.accounts.empty()) {
+            EXPECT_TRUE(Holds(page, "<P>No recorded change matches.</P>")) << c.query;
+        }
     }
     // The form shows the filter it was given, each field with its label.
     const std::string page = data.Get("view=history&account=Bob&user=ad+min&action=delete").out;
@@ -330,7 +332,10 @@ TEST(ExtrasRestore, ThePreviewSaysWhatChangesAndTheConfirmationRestoresItAsOneRe
     EXPECT_TRUE(Holds(again, "holds the backup <B>" + kBackup + "</B>")) << again;
     EXPECT_TRUE(Holds(again, "already: restoring it would change nothing.")) << again;
     EXPECT_FALSE(Holds(again, "<FORM METHOD=\"POST\""));
-    EXPECT_TRUE(Holds(data.Submit(form), "already: nothing was written."));
+    // The first form again: made from the file before the restore, so refused as stale.
+    const ProcessResult stale = data.Post(form.Body(), kClient);
+    EXPECT_TRUE(stale.out.starts_with(ExtrasPageHeader("Morvane WWW --- Restore Preview", "409 Conflict"))) << stale.out;
+    EXPECT_TRUE(Holds(stale.out, "already: restoring it would change nothing.")) << stale.out;
     EXPECT_EQ(AuditLines(data).size(), 4u);
     EXPECT_EQ(Backups(data).size(), 2u);
 }
@@ -364,9 +369,12 @@ TEST(ExtrasRestore, ANameThatIsNoBackupsIsRefusedAndNothingIsWritten) {
                                    "..\\c\\morvanewww\\morvane.ini.20261201T100000Z.bak",
                                    "C:\\morvanewww\\morvane.ini.20261201T100000Z.bak", "morvane.ini.2026120T100000Z.bak",
                                    "morvane.ini.20261201T100000Z-0.bak", ""}) {
-        const ProcessResult shown = data.Get("view=restore&backup=" + admin_testing::UrlEncode(name));
-        EXPECT_TRUE(shown.out.starts_with(ExtrasPageHeader("Morvane WWW --- Restore Preview", "400 Bad Request"))) << name << shown.out;
-        EXPECT_TRUE(Holds(shown.out, "that is no name of a backup of the account file")) << name;
+        if (!name.empty()) { // an empty backup= is no backup asked for: the list
+            const ProcessResult shown = data.Get("view=restore&backup=" + admin_testing::UrlEncode(name));
+            EXPECT_TRUE(shown.out.starts_with(ExtrasPageHeader("Morvane WWW --- Restore Preview", "400 Bad Request")))
+                << name << shown.out;
+            EXPECT_TRUE(Holds(shown.out, "that is no name of a backup of the account file")) << name;
+        }
         PostedForm posted = form;
         const ProcessResult refused = data.Post(posted.Set("backup", name).Body(), kClient);
         EXPECT_TRUE(refused.out.starts_with(ExtrasPageHeader("Morvane WWW --- Restore Preview", "400 Bad Request"))) << name << refused.out;
