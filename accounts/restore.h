@@ -67,7 +67,7 @@ RestoreOutcome RestoreBackupAtVersion(std::string_view name, std::string_view on
 // it is gone or the line is no time. A line does not name its backup: the
 // same commit makes the backup and then the line, the backup's name timed
 // when it was made, the line's moments later. So this is the newest backup
-// timed no later than the line and at most BackupLagLimit before it; of
+// timed no later than the line and at most BackupLagLimitSeconds before it; of
 // several changes within one second, every line gets that second's newest
 // backup (the one before the last of them). A line whose backup was pruned
 // gets none, older ones having gone first.

@@ -11,6 +11,7 @@
 #include "cgi/html.h"
 #include "cgi/output.h"
 #include "cgi/text.h"
+#include "platform/code_page.h"
 
 #include <algorithm>
 #include <charconv>
@@ -40,12 +41,19 @@ bool KnownAction(std::string_view action) {
 }
 
 // The history's query for `filter` and `page` (1 leaves the page out).
+// (Appended piece by piece: g++ 12 misreads "&" + a temporary in release builds.)
 std::string HistoryQuery(const AuditFilter& filter, size_t page) {
     std::string query = "view=history";
-    if (!filter.Account.empty()) query += "&" + AccountQuery(AccountFilterField, filter.Account);
-    if (!filter.User.empty()) query += "&" + AccountQuery(UserFilterField, filter.User);
-    if (!filter.Action.empty()) query += "&" + std::string(ActionFilterField) + "=" + cgi::Escape(filter.Action);
-    if (page > 1) query += "&" + std::string(HistoryPageField) + "=" + std::to_string(page);
+    const auto add = [&](std::string_view field, std::string_view escapedValue) {
+        query += '&';
+        query += field;
+        query += '=';
+        query += escapedValue;
+    };
+    if (!filter.Account.empty()) add(AccountFilterField, cgi::Escape(platform::code_page::Utf8FromAnsi(filter.Account)));
+    if (!filter.User.empty()) add(UserFilterField, cgi::Escape(platform::code_page::Utf8FromAnsi(filter.User)));
+    if (!filter.Action.empty()) add(ActionFilterField, cgi::Escape(filter.Action));
+    if (page > 1) add(HistoryPageField, std::to_string(page));
     return query;
 }
 
