@@ -291,6 +291,7 @@ TEST(ExtrasRestore, TheListShowsEveryBackupNewestFirstWithItsPreview) {
                                 "\" aria-label=\"Preview the restore of " + kBackup + "\">Preview</a>"))
         << page;
     EXPECT_TRUE(Holds(page, "<TH scope=\"col\">Backup</TH>")) << page;
+    EXPECT_TRUE(page.ends_with(extras_testing::kExtrasPageEnd));
 }
 
 TEST(ExtrasRestore, ThePreviewSaysWhatChangesAndTheConfirmationRestoresItAsOneRecordedChange) {
@@ -298,6 +299,7 @@ TEST(ExtrasRestore, ThePreviewSaysWhatChangesAndTheConfirmationRestoresItAsOneRe
     WriteTextFile(data.BackupPath(kBackup), kBackedUp);
     const std::string preview = data.Get("view=restore&backup=" + kBackup).out;
     EXPECT_TRUE(preview.starts_with(ExtrasPageHeader("Morvane WWW --- Restore Preview"))) << preview;
+    EXPECT_TRUE(preview.ends_with(extras_testing::kExtrasPageEnd));
     EXPECT_TRUE(Holds(preview, "changes 4 accounts:</P>")) << preview;
     EXPECT_EQ(PreviewTable(preview, "Accounts it adds"), std::vector<std::string>{"alice: Enable, Group"});
     EXPECT_EQ(PreviewTable(preview, "Accounts it removes"), (std::vector<std::string>{"carol: Enable", "dave: no key"}));
