@@ -28,13 +28,16 @@ LocalTime LocalTimeAt(std::chrono::sys_seconds when) {
     file.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
     SYSTEMTIME universal;
     if (!::FileTimeToSystemTime(&file, &universal)) return utc;
-    // The zone's rules for the year of the instant (GetDynamicTimeZoneInformation
-    // and the Ex call), not this year's alone: an old line keeps the offset
-    // that was in force when it was written.
+    // The zone's rules for the year of the instant, not this year's alone:
+    // an old line keeps the offset that was in force when it was written.
+    // (GetTimeZoneInformationForYear and the plain conversion rather than
+    // SystemTimeToTzSpecificLocalTimeEx, which Wine does not have.)
     DYNAMIC_TIME_ZONE_INFORMATION zone;
     if (::GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return utc;
+    TIME_ZONE_INFORMATION rules;
+    if (!::GetTimeZoneInformationForYear(universal.wYear, &zone, &rules)) return utc;
     SYSTEMTIME local;
-    if (!::SystemTimeToTzSpecificLocalTimeEx(&zone, &universal, &local)) return utc;
+    if (!::SystemTimeToTzSpecificLocalTime(&rules, &universal, &local)) return utc;
     int64_t localTicks = 0;
     if (!FileTimeOf(local, localTicks)) return utc;
     return {SystemTime{local.wYear, local.wMonth, local.wDayOfWeek, local.wDay, local.wHour, local.wMinute, local.wSecond, 0},
