@@ -59,7 +59,7 @@ std::string HistoryQuery(const AuditFilter& filter, size_t page) {
 
 std::string Cell(std::string_view html) { return "<TD>" + std::string(html) + "</TD>"; }
 
-// A text field of the filter with its label; `mistake` names the message tied to it.
+// A text field of the filter with its label.
 std::string FilterField(std::string_view name, std::string_view label, std::string_view value) {
     const std::string id = "history-" + std::string(name);
     return "<label for=\"" + id + "\">" + std::string(label) + "</label> <INPUT TYPE=\"text\" ID=\"" + id + "\" NAME=\"" +
