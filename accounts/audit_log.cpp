@@ -3,18 +3,23 @@
 #include "accounts/time_stamps.h"
 
 #include "platform/errors.h"
-#include "platform/file_slots.h"
+#include "platform/ascii.h"
 #include "platform/file_system.h"
+#include "platform/file_versions.h"
 #include "platform/kept_files.h"
+#include "profile/bytes.h"
+#include "profile/grammar.h"
 
 #include <algorithm>
 #include <array>
-#include <deque>
+#include <optional>
+#include <unordered_set>
 
 namespace accounts {
 namespace {
 
 constexpr char FieldSeparator = '\t';
+constexpr std::string_view FailedSuffix = "-failed";
 constexpr size_t FieldCount = 6;
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -86,24 +91,72 @@ void RotateWhenFull() {
     platform::RenameReplacing(AuditLogFile, RotatedFile(1));
 }
 
-// The last `count` lines of a file, oldest first; none when there is no file.
-std::deque<std::string> LastLines(const std::string& path, size_t count) {
-    std::deque<std::string> lines;
-    if (count == 0 || !FileThere(path)) return lines;
-    const int16_t slot = platform::FreeFile();
-    platform::OpenForInput(slot, path);
-    std::string line;
-    try {
-        while (platform::LineInput(slot, line)) {
-            if (lines.size() == count) lines.pop_front();
-            lines.push_back(line);
+// The lines of one file of the log, last first, read backwards in blocks.
+class LinesBackwards {
+public:
+    // Reads the file `path`; no lines when there is none.
+    explicit LinesBackwards(const std::string& path)
+        : file_(profile::FileVersion::Open(platform::file_versions::Locate(path))), position_(file_ ? file_->Size() : 0) {}
+
+    // The line before the one given last, without its CR LF; false at the file's start.
+    bool Next(std::string& line) {
+        for (;;) {
+            if (!pending_.empty()) {
+                // pending_ ends with the LF of the line to give; the LF before ends the line before it.
+                const size_t before = pending_.size() >= 2 ? pending_.rfind('\n', pending_.size() - 2) : std::string::npos;
+                if (before != std::string::npos || position_ == 0) {
+                    const size_t start = before == std::string::npos ? 0 : before + 1;
+                    line.assign(pending_, start, pending_.size() - 1 - start);
+                    if (line.ends_with('\r')) line.pop_back();
+                    pending_.resize(start);
+                    return true;
+                }
+                // A line longer than any entry is passed over, not held whole.
+                if (pending_.size() > LongestLine) {
+                    pending_.clear();
+                    seekingLineEnd_ = true;
+                }
+            }
+            if (position_ == 0) return false;
+            ReadBlockBefore();
         }
-    } catch (...) {
-        platform::CloseSlot(slot);
-        throw;
     }
-    platform::CloseSlot(slot);
-    return lines;
+
+private:
+    static constexpr size_t Block = 64 * 1024;
+    static constexpr size_t LongestLine = 1024 * 1024;
+
+    void ReadBlockBefore() {
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(Block, position_));
+        position_ -= size;
+        std::string block(size, '\0');
+        block.resize(file_->ReadAt(position_, block.data(), size));
+        if (seekingLineEnd_) {
+            // What follows the last LF is no whole line: the end of an append
+            // under way, or the rest of a line too long to hold.
+            const size_t end = block.rfind('\n');
+            if (end == std::string::npos) return;
+            block.resize(end + 1);
+            seekingLineEnd_ = false;
+        }
+        pending_.insert(0, block);
+    }
+
+    std::optional<profile::FileVersion> file_;
+    uint64_t position_; // pending_ starts there
+    std::string pending_;
+    bool seekingLineEnd_ = true;
+};
+
+// What tells a change's line from the line that says it failed, but the "-failed".
+std::string ChangeKey(const AuditEntry& entry, std::string_view action) {
+    std::string key;
+    for (const std::string_view field : {std::string_view(entry.User), std::string_view(entry.Address), action,
+                                         std::string_view(entry.Account), std::string_view(entry.ChangedKeys)}) {
+        key += field;
+        key += '\t';
+    }
+    return key;
 }
 
 } // namespace
@@ -183,24 +236,69 @@ void RecordChanges(std::span<const ChangeRecord> changes) {
 void RecordFailedChanges(std::span<const ChangeRecord> changes) {
     if (changes.empty()) return;
     try {
-        Append(LinesOfNow(changes, "-failed"));
+        Append(LinesOfNow(changes, FailedSuffix));
     } catch (const platform::Failure&) {
         // The failure of the change itself is what the page reports.
     }
 }
 
+void VisitAuditEntriesNewestFirst(const std::function<bool(const AuditEntry&)>& visit) {
+    std::string line;
+    AuditEntry entry;
+    for (int number = 0; number <= AuditFilesKept; ++number) {
+        LinesBackwards lines(number == 0 ? std::string(AuditLogFile) : RotatedFile(number));
+        while (lines.Next(line))
+            if (ParseAuditLine(line, entry) && !visit(entry)) return;
+    }
+}
+
 std::vector<AuditEntry> NewestAuditEntries(size_t count) {
     std::vector<AuditEntry> entries;
-    for (int number = 0; number <= AuditFilesKept && entries.size() < count; ++number) {
-        const std::string path = number == 0 ? std::string(AuditLogFile) : RotatedFile(number);
-        std::deque<std::string> lines = LastLines(path, count - entries.size());
-        // A file's lines may not all be entries; what is left over is looked for in the older files.
-        for (auto line = lines.rbegin(); line != lines.rend() && entries.size() < count; ++line) {
-            AuditEntry entry;
-            if (ParseAuditLine(*line, entry)) entries.push_back(std::move(entry));
-        }
-    }
+    if (count == 0) return entries;
+    VisitAuditEntriesNewestFirst([&](const AuditEntry& entry) {
+        entries.push_back(entry);
+        return entries.size() < count;
+    });
     return entries;
+}
+
+bool Matches(const AuditFilter& filter, const AuditEntry& entry) {
+    if (!filter.Action.empty() && entry.Action != filter.Action) return false;
+    if (!filter.User.empty() && entry.User != filter.User) return false;
+    const std::string_view account = profile::StripBlanks(filter.Account);
+    return account.empty() || platform::EqualsIgnoringCase(profile::StripBlanks(entry.Account), account);
+}
+
+AuditPage ReadAuditPage(const AuditFilter& filter, size_t skip, size_t count) {
+    AuditPage page;
+    // The "-failed" lines read so far whose change's own line is still to
+    // come (it is older), by what the two lines share. As many as the log
+    // holds at most, but no more than that: beyond, an older change is shown
+    // without the word that it failed.
+    constexpr size_t MostFailuresPending = 100000;
+    std::unordered_multiset<std::string> failures;
+    size_t matched = 0;
+    VisitAuditEntriesNewestFirst([&](const AuditEntry& entry) {
+        bool notMade = false;
+        if (entry.Action.ends_with(FailedSuffix)) {
+            if (failures.size() < MostFailuresPending)
+                failures.insert(ChangeKey(entry, std::string_view(entry.Action).substr(0, entry.Action.size() - FailedSuffix.size())));
+        } else if (!failures.empty()) {
+            if (const auto failure = failures.find(ChangeKey(entry, entry.Action)); failure != failures.end()) {
+                failures.erase(failure);
+                notMade = true;
+            }
+        }
+        if (!Matches(filter, entry)) return true;
+        if (matched++ < skip) return true;
+        if (page.Rows.size() == count) {
+            page.More = true;
+            return false;
+        }
+        page.Rows.push_back({entry, notMade});
+        return true;
+    });
+    return page;
 }
 
 } // namespace accounts

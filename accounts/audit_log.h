@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,8 +72,44 @@ void RecordChanges(std::span<const ChangeRecord> changes);
 // can: a log that cannot be written now leaves the first lines alone.
 void RecordFailedChanges(std::span<const ChangeRecord> changes);
 
+// Calls `visit` with every entry of the log, newest first: audit.log from
+// its end, then audit.log.1 and on to audit.log.5, until `visit` answers
+// false. Lines that are not entries are passed over, and so is a last line
+// without its line end (an append under way). Each file is read backwards in
+// blocks: what is held at once is a block and the line being read, whatever
+// the size of the log. Raises a Failure when a file there cannot be read.
+void VisitAuditEntriesNewestFirst(const std::function<bool(const AuditEntry&)>& visit);
+
 // The newest `count` entries, newest first, from audit.log and then its
 // rotated files. Lines that are not entries are left out.
 std::vector<AuditEntry> NewestAuditEntries(size_t count);
+
+// Which entries a reading keeps; an empty field keeps every entry.
+struct AuditFilter {
+    std::string Account; // compared as the account file compares names: the blanks at the ends
+                         // left out, the letters A to Z without regard to case
+    std::string User;    // the web server's user, exactly
+    std::string Action;  // exactly: "edit", "edit-failed", "restore"
+};
+
+bool Matches(const AuditFilter& filter, const AuditEntry& entry);
+
+// An entry as a page of the history shows it.
+struct AuditRow {
+    AuditEntry Entry;
+    // A newer "-failed" line of the same actor, action, account and keys
+    // says that this change was not made (and left no backup).
+    bool NotMade = false;
+};
+
+struct AuditPage {
+    std::vector<AuditRow> Rows; // newest first
+    bool More = false;          // older entries match the filter too
+};
+
+// The entries that match `filter`, newest first, past the first `skip` of
+// them: at most `count`. Reads the log only as far as the page's last entry
+// and one more.
+AuditPage ReadAuditPage(const AuditFilter& filter, size_t skip, size_t count);
 
 } // namespace accounts

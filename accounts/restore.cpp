@@ -5,6 +5,7 @@
 #include "accounts/backups.h"
 #include "accounts/installation.h"
 #include "accounts/time_stamps.h"
+#include "accounts/version.h"
 #include "platform/ascii.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -15,6 +16,7 @@
 #include "profile/encoding.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 namespace accounts {
@@ -77,6 +79,18 @@ std::unique_ptr<profile::Document> CurrentDocument() {
     return std::make_unique<profile::Document>(profile::Readable(file->ReadWhole()));
 }
 
+// The change that writes the backup `name` (its `bytes`) back: one line
+// "restore" for each account it adds, removes or changes.
+ContentChange RestoreChange(std::string_view name, const std::string& bytes, const std::vector<AccountDifference>& differences) {
+    ContentChange change{bytes, {}};
+    for (const AccountDifference& difference : differences)
+        change.Changes.push_back({"restore", difference.Account, difference.Keys, {}});
+    // Bytes that differ in no account (a comment, the order of lines)
+    // are a change all the same: its line names the backup.
+    if (change.Changes.empty()) change.Changes.push_back({"restore", std::string(name), {}, {}});
+    return change;
+}
+
 } // namespace
 
 std::vector<BackupFile> ListBackups() {
@@ -103,16 +117,57 @@ std::optional<std::vector<AccountDifference>> RestoreBackup(std::string_view nam
     std::vector<AccountDifference> differences;
     const std::vector<AccountChange> recorded = CommitContentChange([&](const profile::Document* current) -> std::optional<ContentChange> {
         differences = Differences(current, backup);
-        ContentChange change{bytes, {}};
-        for (const AccountDifference& difference : differences)
-            change.Changes.push_back({"restore", difference.Account, difference.Keys, {}});
-        // Bytes that differ in no account (a comment, the order of lines)
-        // are a change all the same: its line names the backup.
-        if (change.Changes.empty()) change.Changes.push_back({"restore", std::string(name), {}, {}});
-        return change;
+        return RestoreChange(name, bytes, differences);
     });
     if (recorded.empty()) return std::nullopt;
     return differences;
+}
+
+RestorePreview PreviewRestore(std::string_view name) {
+    const std::string bytes = BackupBytes(name);
+    const profile::Document backup(bytes);
+    RestorePreview preview;
+    std::optional<profile::FileVersion> file = profile::FileVersion::Open(platform::file_versions::Locate(AccountFile()));
+    if (!file) {
+        preview.Differences = Differences(nullptr, backup);
+        preview.FileVersion = AccountFileVersion("");
+        return preview;
+    }
+    std::string stored = file->ReadWhole();
+    // The version of the bytes as stored, as the commit under the lock takes it.
+    preview.FileVersion = AccountFileVersion(stored);
+    preview.SameBytes = stored == bytes;
+    const profile::Document now(profile::Readable(std::move(stored)));
+    preview.Differences = Differences(&now, backup);
+    return preview;
+}
+
+RestoreOutcome RestoreBackupAtVersion(std::string_view name, std::string_view onlyAtVersion) {
+    const std::string bytes = BackupBytes(name);
+    const profile::Document backup(bytes);
+    RestoreOutcome outcome;
+    const std::vector<AccountChange> recorded = CommitContentChange([&](const profile::Document* current) -> std::optional<ContentChange> {
+        const std::string_view stored = current != nullptr ? std::string_view(current->Bytes()) : std::string_view();
+        outcome.FileChanged = AccountFileVersion(stored) != onlyAtVersion;
+        if (outcome.FileChanged) return std::nullopt;
+        outcome.Differences = Differences(current, backup);
+        return RestoreChange(name, bytes, outcome.Differences);
+    });
+    outcome.Written = !recorded.empty();
+    if (!outcome.Written) outcome.Differences.clear();
+    return outcome;
+}
+
+const BackupFile* BackupBeforeLine(const std::vector<BackupFile>& backups, std::string_view lineTime) {
+    const std::optional<std::chrono::sys_seconds> line = ParseIsoTime(lineTime);
+    if (!line) return nullptr;
+    for (const BackupFile& backup : backups) {
+        const std::optional<std::chrono::sys_seconds> made = ParseIsoTime(backup.Time);
+        if (!made || *made > *line) continue;
+        // Newest first: the first one not after the line is the newest such.
+        return *line - *made <= std::chrono::seconds(BackupLagLimitSeconds) ? &backup : nullptr;
+    }
+    return nullptr;
 }
 
 } // namespace accounts

@@ -8,6 +8,7 @@
 #include "admin/extras/frame.h"
 #include "admin/extras/history.h"
 #include "admin/extras/menu.h"
+#include "admin/extras/restore.h"
 #include "admin/page_addresses.h"
 #include "admin/plain/page_frame.h"
 #include "cgi/form_fields.h"
@@ -38,6 +39,8 @@ void SendExtrasPage() {
     const std::string view = FieldValue("view");
     if (view == "history") {
         SendHistoryPage();
+    } else if (view == "restore") {
+        SendRestorePage();
     } else if (view == "export") {
         SendExport();
     } else if (view == "import") {

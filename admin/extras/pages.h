@@ -6,6 +6,7 @@
 //   edit=NAME                        the edit form
 //   delete=NAME                      the page that confirms a deletion (only its POST deletes)
 //   view=history                     the newest changes (admin/extras/history.h)
+//   view=restore                     the backups and a restore's preview (admin/extras/restore.h)
 //   view=export, view=import         the CSV download, the import's upload form (admin/extras/exchange.h)
 // Anything else gets the menu.
 #pragma once

@@ -9,6 +9,7 @@
 #include "admin/extras/account_form.h"
 #include "admin/extras/exchange.h"
 #include "admin/extras/frame.h"
+#include "admin/extras/restore.h"
 #include "admin/form_names.h"
 #include "admin/plain/update.h"
 #include "admin/post_origin.h"
@@ -455,6 +456,7 @@ void ApplyExtrasPost() {
     if (action == "delete") return DeleteAccount();
     if (action == "import-preview") return PreviewUploadedImport();
     if (action == "import") return ConfirmImport();
+    if (action == "restore") return ConfirmRestore();
     RefuseForgedForm("asks for an action this program does not know");
 }
 

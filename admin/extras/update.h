@@ -9,6 +9,7 @@
 //   delete   removes the account's section, only while it is as the page showed it
 //   import-preview, import
 //            the preview of an uploaded CSV file and its confirmation (admin/extras/exchange.h)
+//   restore  the confirmation of a backup's restore (admin/extras/restore.h)
 // A post without Action is the program's plain update (admin/plain/update.h).
 // Every post is checked as an update is: posted from a page of this site,
 // names and values within their limits. Mistakes in the input get the form

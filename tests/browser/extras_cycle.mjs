@@ -18,6 +18,7 @@ import {
   accountsFile, artifacts, env, keys, readAccounts, readSection, screenshots, serverUrl, verifiesAs, withBrowser,
 } from './browser_support.mjs';
 import { extrasForms } from './extras_forms.mjs';
+import { restoreFromHistory } from './extras_restore.mjs';
 
 const screenshot = screenshots('extras-');
 const root = env('DATA_ROOT');
@@ -164,7 +165,7 @@ await withBrowser(async (page, policyViolations, context) => {
   await page.getByRole('link', { name: 'History of changes' }).click();
   await heading(page, 'Morvane WWW --- History');
   const rows = await page.locator('tr').evaluateAll((trs) => trs.slice(1).map(
-    (tr) => [...tr.querySelectorAll('td')].slice(1).map((td) => td.textContent)));
+    (tr) => [...tr.querySelectorAll('td')].slice(1, 6).map((td) => td.textContent)));
   const user = env('SERVER_USER');
   assert.deepEqual(rows, [
     [user, '127.0.0.1', 'delete', 'bob2', rows[0][4]],
@@ -271,6 +272,7 @@ await withBrowser(async (page, policyViolations, context) => {
   fs.rmSync(path.dirname(importFile), { recursive: true, force: true });
 
   await extrasForms(page, context, program);
+  await restoreFromHistory(page, screenshot, 'imported user');
 
   assert.deepEqual(policyViolations, [], 'no page breaks the content security policy');
   assert.ok(fs.existsSync(path.join(root, 'c', 'morvanewww', 'audit.log')));
