@@ -6,6 +6,7 @@
 #include "accounts/rules.h"
 #include "accounts/version.h"
 #include "admin/extras/account_form.h"
+#include "admin/extras/bulk.h"
 #include "admin/extras/exchange.h"
 #include "admin/extras/frame.h"
 #include "admin/form_names.h"
@@ -308,6 +309,8 @@ void ApplyExtrasPost() {
     if (action == "delete") return DeleteAccount();
     if (action == "import-preview") return PreviewUploadedImport();
     if (action == "import") return ConfirmImport();
+    if (action == "bulk-preview") return PreviewBulkChange();
+    if (action == "bulk") return ApplyBulkChange();
     RefuseForgedForm("asks for an action this program does not know");
 }
 
