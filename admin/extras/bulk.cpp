@@ -222,7 +222,11 @@ void ApplyBulkChange() {
     if (confirmed.empty()) return SendMistake("the confirmation names no account.");
 
     std::vector<Outcome> outcomes(confirmed.size(), Outcome::Gone);
-    const std::vector<AccountChange> made = CommitAccountChanges([&](const profile::Document* current) {
+    std::vector<std::string> names;
+    names.reserve(confirmed.size());
+    for (const Confirmed& c : confirmed) names.push_back(c.name);
+    // Only the confirmed accounts' sections are read and changed: the file is never held whole.
+    const std::vector<AccountChange> made = CommitNamedAccountChanges(names, [&](const profile::Document* current) {
         std::vector<AccountChange> changes;
         for (size_t n = 0; n < confirmed.size(); ++n) {
             const profile::Section* section = FindAccountSection(current, confirmed[n].name);
@@ -268,10 +272,10 @@ void ApplyBulkChange() {
     const bool conflict = !stale.empty() || !gone.empty();
     const std::string title = conflict ? "Morvane WWW --- Accounts Changed in Part" : "Morvane WWW --- Accounts Changed";
     SendExtrasPageStart(title, title, conflict ? PageStatus::Conflict : PageStatus::Ok);
-    const auto list = [](const std::string& what, const std::vector<std::string>& names) {
-        if (names.empty()) return;
+    const auto list = [](const std::string& what, const std::vector<std::string>& accounts) {
+        if (accounts.empty()) return;
         std::string items;
-        for (const std::string& name : names) items += "<LI>" + PageLink(AccountQuery("edit", name), name) + "</LI>";
+        for (const std::string& name : accounts) items += "<LI>" + PageLink(AccountQuery("edit", name), name) + "</LI>";
         cgi::Send("<P>" + what + "</P><UL>" + items + "</UL>");
     };
     cgi::Send("<P>Asked: " + Describe(request, confirmed.size()) + ".</P>");
