@@ -17,6 +17,7 @@ import path from 'node:path';
 import {
   accountsFile, artifacts, env, keys, readAccounts, readSection, screenshots, serverUrl, verifiesAs, withBrowser,
 } from './browser_support.mjs';
+import { extrasMenu } from './extras_menu.mjs';
 
 const screenshot = screenshots('extras-');
 const root = env('DATA_ROOT');
@@ -171,11 +172,11 @@ await withBrowser(async (page, policyViolations, context) => {
   fs.appendFileSync(accountsFile, more, 'latin1');
   await backToMenu(page);
   await page.getByText('606 accounts.').waitFor();
-  await page.getByRole('link', { name: 'Next 500' }).click();
-  await page.getByText('Accounts 501 to 606 of 606:').waitFor();
+  await page.getByRole('link', { name: 'Next', exact: true }).click();
+  await page.getByText('Accounts 501 to 606 of 606').waitFor();
   assert.equal(await page.locator('a[href*="?edit="]').count(), 106);
   await screenshot(page, 'second-page');
-  await page.getByRole('link', { name: 'Previous 500' }).waitFor();
+  await page.getByRole('link', { name: 'Previous', exact: true }).waitFor();
 
   // The export: a CSV download of every account, without the password hashes.
   await backToMenu(page);
@@ -256,6 +257,8 @@ await withBrowser(async (page, policyViolations, context) => {
   assert.equal(readAccounts(), beforeRefused);
   await screenshot(page, 'import-refused');
   fs.rmSync(path.dirname(importFile), { recursive: true, force: true });
+
+  await extrasMenu(page, program, screenshot);
 
   assert.deepEqual(policyViolations, [], 'no page breaks the content security policy');
   assert.ok(fs.existsSync(path.join(root, 'c', 'morvanewww', 'audit.log')));
