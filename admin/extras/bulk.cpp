@@ -190,8 +190,10 @@ void PreviewBulkChange() {
         cgi::Send(HiddenField(std::string(BulkAccountPrefix) + std::to_string(row), account.Name) +
                   HiddenField(std::string(BulkVersionPrefix) + std::to_string(row), account.Version));
     }
-    cgi::Send("<P><INPUT TYPE=\"SUBMIT\" VALUE=\"" + Capitalized(std::string(request.verb)) + " " +
-              std::to_string(accounts.size()) + (accounts.size() == 1 ? " Account" : " Accounts") + "\">");
+    const std::string counted = std::to_string(accounts.size()) + (accounts.size() == 1 ? " Account" : " Accounts");
+    const std::string button = setting ? "Set " + std::string(AccountKeys[request.key].Name) + " in " + counted
+                                       : Capitalized(std::string(request.verb)) + " " + counted;
+    cgi::Send("<P><INPUT TYPE=\"SUBMIT\" VALUE=\"" + button + "\">");
     cgi::Send("</FORM>");
     SendExtrasPageEnd(MenuStateQuery());
 }

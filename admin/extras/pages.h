@@ -1,5 +1,5 @@
 // The pages of the extras, chosen by the fields of a GET's query string:
-//   find=, page=                     the menu (admin/extras/menu.h)
+//   find=, show=, page=, size=       the menu (admin/extras/menu.h)
 //   view=add                         the add form; with like=NAME filled from that account
 //   edit=NAME                        the edit form
 //   delete=NAME                      the page that confirms a deletion (only its POST deletes)

@@ -42,7 +42,7 @@ export async function extrasMenu(page, program, screenshot) {
   // Back to the same search; then only its disabled accounts.
   await page.getByRole('link', { name: 'Back to the menu' }).click();
   await page.getByText('have "extra00" in their name.').waitFor();
-  assert.equal(await page.locator('input[name="find"]').inputValue(), 'extra00');
+  assert.equal(await page.getByLabel('Find accounts whose name holds:').inputValue(), 'extra00');
   await page.getByLabel('Show:').selectOption('disabled');
   await submit('Find');
   await page.getByText('have "extra00" in their name and are disabled.').waitFor();

@@ -283,4 +283,61 @@ TEST(ExtrasMenu, EveryLinkToAnAccountCarriesTheMenusStateForTheWayBack) {
     }
 }
 
+TEST(ExtrasMenu, EveryPageOfAFileWithRepeatedSectionsIsThatOfAPlainSortOfTheFirstOfEachName) {
+    // Names of few letters in both cases, so that many share their first
+    // bytes and many come again in another case (a repeated section: only
+    // the first counts), each enabled, disabled or neither.
+    std::mt19937 random(11);
+    const std::string letters = "aAbB_";
+    const std::vector<std::string> enables = {"Enable=YES\r\n", "Enable=NO\r\n", "Enable=no\r\n", "", "Group=g\r\n"};
+    struct Account {
+        std::string name;
+        bool disabled;
+    };
+    std::vector<Account> firsts;
+    std::vector<std::string> folded;
+    std::string file;
+    for (int n = 0; n < 900; ++n) {
+        std::string name(1 + random() % 10, ' ');
+        for (char& c : name) c = letters[random() % letters.size()];
+        const std::string& enable = enables[random() % enables.size()];
+        file += "[USER=" + name + "]\r\n" + enable;
+        std::string key = name;
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (std::find(folded.begin(), folded.end(), key) != folded.end()) continue;
+        folded.push_back(key);
+        firsts.push_back({name, enable.starts_with("Enable=N") || enable.starts_with("Enable=n")});
+    }
+    ASSERT_LT(firsts.size(), 850u) << "the names should come again";
+    DataFolder data;
+    data.EnableExtras();
+    data.WriteAccounts(file);
+    const auto before = [](const std::string& a, const std::string& b) {
+        for (size_t n = 0; n < std::min(a.size(), b.size()); ++n) {
+            const auto x = std::tolower(static_cast<unsigned char>(a[n]));
+            const auto y = std::tolower(static_cast<unsigned char>(b[n]));
+            if (x != y) return x < y;
+        }
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    };
+    for (const std::string show : {"all", "disabled", "enabled"}) {
+        std::vector<std::string> expected;
+        for (const Account& account : firsts)
+            if (show == "all" || account.disabled == (show == "disabled")) expected.push_back(account.name);
+        std::sort(expected.begin(), expected.end(), before);
+        for (const size_t page : {size_t{1}, size_t{2}, size_t{99}}) {
+            const std::string menu = data.Get("show=" + show + "&size=100&page=" + std::to_string(page)).out;
+            // A page past the last is the last.
+            const size_t from = (std::min(page, std::max<size_t>(1, (expected.size() + 99) / 100)) - 1) * 100;
+            const std::vector<std::string> slice(expected.begin() + static_cast<std::ptrdiff_t>(std::min(from, expected.size())),
+                                                 expected.begin() + static_cast<std::ptrdiff_t>(std::min(from + 100, expected.size())));
+            EXPECT_EQ(ListedNames(menu), slice) << show << " page " << page;
+            EXPECT_TRUE(Holds(menu, show == "all" ? "<P>" + std::to_string(firsts.size()) + " accounts.</P>"
+                                                  : "<P>" + std::to_string(expected.size()) + " of " +
+                                                        std::to_string(firsts.size()) + " accounts are " + show + ".</P>"))
+                << show;
+        }
+    }
+}
+
 } // namespace
