@@ -71,6 +71,24 @@ std::string CountLine(const MenuState& state, const AccountListing& listing) {
     return "<P>" + std::to_string(listing.Listed) + " of " + Accounts(listing.Accounts) + which + ".</P>";
 }
 
+// The filter as links, the search and the page size kept; each leads to its
+// first page (a page number of another list would mean nothing there).
+std::string FilterLinks(const MenuState& state) {
+    std::string links = "<P>Show: ";
+    for (const EnableFilter filter : {EnableFilter::All, EnableFilter::Enabled, EnableFilter::Disabled}) {
+        if (filter != EnableFilter::All) links += " - ";
+        const std::string name(FilterName(filter));
+        if (filter == state.Show) {
+            links += "<B aria-current=\"true\">" + name + "</B>";
+        } else {
+            MenuState other = state;
+            other.Show = filter;
+            links += PageLink(MenuQuery(other, 1), name);
+        }
+    }
+    return links + "</P>";
+}
+
 // First, previous, the pages around this one, next, last.
 std::string PageLinks(const MenuState& state, const AccountListing& listing) {
     const size_t pages = (listing.Listed + state.Size - 1) / state.Size;
@@ -167,6 +185,7 @@ void SendAccountMenu() {
     }
     const AccountListing listing = ListAccounts({state.Find, state.Show, state.Page, state.Size});
     cgi::Send(CountLine(state, listing));
+    cgi::Send(FilterLinks(state));
     if (listing.Shown.empty()) {
         SendExtrasPageEnd();
         return;

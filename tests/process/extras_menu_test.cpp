@@ -139,6 +139,10 @@ TEST(ExtrasMenu, TheFilterListsTheEnabledOrTheDisabledAccountsAsTheEditFormShows
         EXPECT_TRUE(Holds(page, c.count + "\r\n")) << c.query << "\n" << page;
     }
     EXPECT_TRUE(Holds(data.Get("show=disabled").out, "<OPTION VALUE=\"disabled\" SELECTED>"));
+    // The filter's links keep the search and the page size, and lead to the first page.
+    EXPECT_TRUE(Holds(data.Get("find=o&show=disabled&page=2&size=50").out,
+                      "<P>Show: " + Link("find=o&amp;size=50", "all") + " - " + Link("find=o&amp;show=enabled&amp;size=50", "enabled") +
+                          " - <B aria-current=\"true\">disabled</B></P>\r\n"));
 }
 
 TEST(ExtrasMenu, FindListsTheNamesHoldingTheTextWithoutRegardToCase) {
@@ -163,7 +167,11 @@ TEST(ExtrasMenu, FindListsTheNamesHoldingTheTextWithoutRegardToCase) {
     const std::string page = data.Get("find=%3C%22").out;
     EXPECT_TRUE(page.starts_with(MenuTop("&lt;&quot;", "<P>1 of 5 accounts have &quot;&lt;&quot;&quot; in their name.</P>")))
         << page;
-    EXPECT_EQ(data.Get("find=zzz").out, MenuTop("zzz", "<P>0 of 5 accounts have &quot;zzz&quot; in their name.</P>") + kMenuEnd);
+    EXPECT_EQ(data.Get("find=zzz").out,
+              MenuTop("zzz", "<P>0 of 5 accounts have &quot;zzz&quot; in their name.</P>") +
+                  Crlf("<P>Show: <B aria-current=\"true\">all</B> - " + Link("find=zzz&amp;show=enabled", "enabled") + " - " +
+                       Link("find=zzz&amp;show=disabled", "disabled") + "</P>\n") +
+                  kMenuEnd);
 }
 
 TEST(ExtrasMenu, ASearchTextLongerThanANameCanBeIsRefusedAndNothingListed) {
