@@ -93,7 +93,7 @@ TEST(ProfileInPlace, OnlyTheSectionsReadMayChange) {
     }
     // What the planner sees: the sections asked for alone, each at its first section.
     const testing_support::ScopedDrives drives;
-    drives.Write("c/p.ini", "[a]\r\nk=1\r\n[b]\r\nk=2\r\n[A]\r\nk=3\r\n[c]\r\n");
+    const std::string path = drives.Write("c/p.ini", "[a]\r\nk=1\r\n[b]\r\nk=2\r\n[A]\r\nk=3\r\n[c]\r\n");
     std::string seen;
     EditProfileSectionsInPlace("C:\\p.ini", {"c", "A", "nothing"}, [&](const Document* current) {
         seen = current->Bytes();
@@ -104,7 +104,7 @@ TEST(ProfileInPlace, OnlyTheSectionsReadMayChange) {
     EXPECT_TRUE(EditProfileSectionsInPlace("C:\\p.ini", {"c", "A"}, [&](const Document*) {
         return std::vector<ProfileEdit>{{"c", {{"x", "1"}}, false}, {"A", {}, true}};
     }));
-    EXPECT_EQ(testing_support::ReadTextFile(drives.root() + "/c/p.ini"), "[b]\r\nk=2\r\n[A]\r\nk=3\r\n[c]\r\nx=1\r\n");
+    EXPECT_EQ(testing_support::ReadTextFile(path), "[b]\r\nk=2\r\n[A]\r\nk=3\r\n[c]\r\nx=1\r\n");
 }
 
 } // namespace
