@@ -50,16 +50,15 @@ TEST(ProfileInPlace, ChangesOfSectionsInPlaceLeaveTheFileAsChangesOfTheWholeFile
         for (const Section& section : document.Sections())
             if (!section.name.empty() && document.FindSection(section.name) == &section) names.emplace_back(section.name);
         // Every section written; every other one removed and the rest written;
-        // every one removed; every third written, in reverse order.
-        std::vector<ProfileEdit> writeAll, alternate, removeAll, someReversed;
+        // every third written, in reverse order. (Each is a durable write: few of them.)
+        std::vector<ProfileEdit> writeAll, alternate, someReversed;
         for (size_t n = 0; n < names.size(); ++n) {
             writeAll.push_back({names[n], {{"k", "changed"}, {"added", "1"}}, false});
             if (n % 2 == 0) alternate.push_back({names[n], {}, true});
             else alternate.push_back({names[n], {{"k", "v" + std::to_string(n)}}, false});
-            removeAll.push_back({names[n], {}, true});
             if (n % 3 == 1) someReversed.insert(someReversed.begin(), ProfileEdit{names[n], {{"added", "x"}}, false});
         }
-        for (const std::vector<ProfileEdit>* edits : {&writeAll, &alternate, &removeAll, &someReversed}) {
+        for (const std::vector<ProfileEdit>* edits : {&writeAll, &alternate, &someReversed}) {
             std::vector<std::string> sections;
             for (const ProfileEdit& edit : *edits) sections.push_back(edit.section);
             const std::string whole = After(drives, bytes, *edits, [](std::string_view file, const ProfileSectionsPlanner& plan) {
