@@ -100,6 +100,25 @@ std::vector<AccountChange> CommitAccountChanges(const ChangesDecision& decide) {
     });
 }
 
+std::vector<AccountChange> CommitNamedAccountChanges(const std::vector<std::string>& names, const ChangesDecision& decide) {
+    std::vector<std::string> sections;
+    sections.reserve(names.size());
+    for (const std::string& name : names) sections.push_back(AccountSection(name));
+    std::vector<AccountChange> changes;
+    return Recorded(changes, [&](const profile::ProfileCommitHook& hook) {
+        return profile::EditProfileSectionsInPlace(
+            AccountFile(), sections,
+            [&](const profile::Document* current) {
+                changes = decide(current);
+                std::vector<profile::ProfileEdit> edits;
+                edits.reserve(changes.size());
+                for (const AccountChange& change : changes) edits.push_back(change.Edit);
+                return edits;
+            },
+            hook);
+    });
+}
+
 std::vector<AccountChange> CommitContentChange(const ContentDecision& decide) {
     std::vector<AccountChange> changes;
     return Recorded(changes, [&](const profile::ProfileCommitHook& hook) {

@@ -47,6 +47,13 @@ using ChangesDecision = std::function<std::vector<AccountChange>(const profile::
 // changes made; none when nothing was written.
 std::vector<AccountChange> CommitAccountChanges(const ChangesDecision& decide);
 
+// Changes of the accounts `names` made as CommitAccountChanges makes them,
+// without the file being held: `decide` is shown a document of those
+// accounts' sections alone (the first of each name; a name the file lacks has
+// none there), and may change only them (profile::EditProfileSectionsInPlace).
+// Memory of those sections, whatever the file's size.
+std::vector<AccountChange> CommitNamedAccountChanges(const std::vector<std::string>& names, const ChangesDecision& decide);
+
 // A replacement of the whole content (a restore): the new bytes, and the
 // changes of accounts they make, as the audit log records them.
 struct ContentChange {

@@ -6,6 +6,7 @@
 #include "profile/bytes.h"
 #include "profile/document.h"
 #include "profile/encoding.h"
+#include "profile/header_lines.h"
 #include "profile/section_read.h"
 #include "profile/section_stream.h"
 #include "profile/testing.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace profile {
@@ -260,6 +262,135 @@ bool EditSections(std::string_view file, const ProfileSectionsPlanner& plan, con
     return true;
 }
 
+// The sections a change in place is of: where each lies in the file, and
+// where it starts in the document of them alone.
+struct SectionParts {
+    struct Part {
+        uint64_t begin = 0; // the header line's first byte
+        uint64_t end = 0;   // the next header line's first byte, or the end of the file
+        size_t start = 0;   // where its bytes start in the document
+    };
+    std::vector<Part> parts; // in file order
+    std::unique_ptr<Document> document;
+};
+
+// One walk of the header lines, then each section's bytes read at its place.
+// The document starts with a line break, so that the first section's header
+// is never taken for the start of a file (a byte-order mark's bytes in it).
+SectionParts ReadSectionParts(FileVersion& file, const std::vector<std::string>& sections) {
+    std::unordered_set<std::string> wanted;
+    std::string folded;
+    for (const std::string& section : sections) {
+        folded.assign(StripBlanks(section));
+        for (char& c : folded) c = platform::LowerAscii(c);
+        if (!folded.empty()) wanted.insert(folded);
+    }
+    SectionParts result;
+    SequentialBytes source(file);
+    HeaderLines headers(source);
+    bool open = false; // the last part ends at the next header
+    while (const std::optional<HeaderLine> header = headers.Next()) {
+        if (open) result.parts.back().end = header->begin;
+        open = false;
+        folded.assign(header->name);
+        for (char& c : folded) c = platform::LowerAscii(c);
+        if (wanted.erase(folded) == 0) continue; // not asked for, or not the first of its name
+        result.parts.push_back({header->begin, 0, 0});
+        open = true;
+    }
+    if (open) result.parts.back().end = headers.Passed();
+    std::string bytes = "\n";
+    for (SectionParts::Part& part : result.parts) {
+        part.start = bytes.size();
+        const auto length = static_cast<size_t>(part.end - part.begin);
+        bytes.resize(part.start + length);
+        if (file.ReadAt(part.begin, bytes.data() + part.start, length) != length) Raise(ERR_DEVICE_IO); // the file shrank
+    }
+    result.document = std::make_unique<Document>(std::move(bytes), headers.LineEnding());
+    return result;
+}
+
+// A plan made on the document of the parts, as the whole file's: its pieces
+// of the document's bytes moved to their places in the file, the bytes
+// before, between and after the parts kept. A piece of text at the point
+// where one part meets the next belongs to the first (new keys at its end:
+// a write never inserts before a header), so the stretch between them
+// follows it.
+Splice PlaceParts(const SectionParts& sections, Splice planned, uint64_t fileSize) {
+    const std::vector<SectionParts::Part>& parts = sections.parts;
+    Splice splice;
+    splice.text = std::move(planned.text);
+    splice.changed = true;
+    const auto keep = [&](uint64_t from, uint64_t to) {
+        if (to > from) splice.pieces.push_back({false, static_cast<size_t>(from), static_cast<size_t>(to - from)});
+    };
+    keep(0, parts.front().begin);
+    size_t next = 1; // the next part whose start is still to be passed
+    const auto passStarts = [&](size_t at, bool reached) {
+        while (next < parts.size() && (parts[next].start < at || (reached && parts[next].start == at))) {
+            keep(parts[next - 1].end, parts[next].begin);
+            ++next;
+        }
+    };
+    const size_t total = sections.document->Bytes().size();
+    size_t lastEnd = 1;
+    for (const Splice::Piece& piece : planned.pieces) {
+        if (piece.fromText) {
+            passStarts(lastEnd, false);
+            splice.pieces.push_back(piece);
+            continue;
+        }
+        size_t from = std::max<size_t>(piece.offset, 1); // the leading line break is no byte of the file
+        const size_t to = piece.offset + piece.length;
+        if (to <= from) continue;
+        passStarts(from, true);
+        while (from < to) {
+            const SectionParts::Part& part = parts[next - 1];
+            const size_t stop = std::min(to, next < parts.size() ? parts[next].start : total);
+            keep(part.begin + (from - part.start), part.begin + (stop - part.start));
+            from = stop;
+            if (from < to) passStarts(from, true);
+        }
+        lastEnd = to;
+    }
+    passStarts(total + 1, true);
+    keep(parts.back().end, fileSize);
+    return splice;
+}
+
+bool EditSectionsInPlace(std::string_view file, const std::vector<std::string>& sections,
+                         const ProfileSectionsPlanner& plan, const ProfileCommitHook& beforeReplace) {
+    LockedFile locked = Lock(file);
+    if (!locked.old) {
+        if (!plan(nullptr).empty()) Raise(ERR_INVALID_ARGUMENT); // no section to change
+        return false;
+    }
+    const SectionParts parts = ReadSectionParts(*locked.old, sections);
+    const Document& document = *parts.document;
+    const std::vector<ProfileEdit> edits = plan(&document);
+    std::vector<std::vector<KeyWrite>> writes;
+    writes.reserve(edits.size());
+    std::vector<SectionChange> changes;
+    changes.reserve(edits.size());
+    for (const ProfileEdit& edit : edits) {
+        if (!IsWritable(edit.section, "", "")) Raise(ERR_INVALID_ARGUMENT);
+        // Only the sections read can change: a new one would belong at the file's end.
+        if (document.FindSection(StripBlanks(edit.section)) == nullptr || StripBlanks(edit.section).empty())
+            Raise(ERR_INVALID_ARGUMENT);
+        std::vector<KeyWrite>& keys = writes.emplace_back();
+        for (const auto& [key, value] : edit.keys) {
+            if (!IsWritable(edit.section, key, value)) Raise(ERR_INVALID_ARGUMENT);
+            keys.push_back({StripBlanks(key), StripLeadingBlanks(value)});
+        }
+        changes.push_back({StripBlanks(edit.section), keys, edit.removeSection});
+    }
+    Splice planned = PlanChanges(document, changes);
+    if (!planned.changed) return false;
+    const Splice splice = PlaceParts(parts, std::move(planned), locked.old->Size());
+    CommitSplice(locked, splice, beforeReplace, &document);
+    return true;
+}
+
 bool ReplaceContent(std::string_view file, const ProfileContentPlanner& plan, const ProfileCommitHook& beforeReplace) {
     LockedFile locked = Lock(file);
     const std::unique_ptr<Document> document = WholeDocument(locked);
@@ -351,6 +482,15 @@ bool EditProfile(std::string_view file, std::string_view section, const ProfileP
 bool EditProfileSections(std::string_view file, const ProfileSectionsPlanner& plan, const ProfileCommitHook& beforeReplace) {
     try {
         return EditSections(file, plan, beforeReplace);
+    } catch (const std::bad_alloc&) {
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+}
+
+bool EditProfileSectionsInPlace(std::string_view file, const std::vector<std::string>& sections,
+                                const ProfileSectionsPlanner& plan, const ProfileCommitHook& beforeReplace) {
+    try {
+        return EditSectionsInPlace(file, sections, plan, beforeReplace);
     } catch (const std::bad_alloc&) {
         Raise(ERR_OUT_OF_MEMORY);
     }

@@ -95,6 +95,18 @@ using ProfileSectionsPlanner = std::function<std::vector<ProfileEdit>(const Docu
 bool EditProfileSections(std::string_view file, const ProfileSectionsPlanner& plan,
                          const ProfileCommitHook& beforeReplace = {});
 
+// Changes of several sections the file has, made as EditProfileSections
+// makes them but without the file being held or parsed: under the lock, one
+// walk of its header lines finds the first section of each name of
+// `sections` (stripped, case of A-Z ignored), only those are read, and `plan`
+// is shown a document of them alone, in file order (a name the file lacks has
+// no section there; nullptr when there is no file). Each change must be of
+// one of those sections (another, or a new section, is refused with
+// ERR_INVALID_ARGUMENT); the stretches between them are copied from the old
+// version by the store. Otherwise as EditProfileSections.
+bool EditProfileSectionsInPlace(std::string_view file, const std::vector<std::string>& sections,
+                                const ProfileSectionsPlanner& plan, const ProfileCommitHook& beforeReplace = {});
+
 // The whole content of a file replaced by what `plan` answers, under the
 // lock, from the file as it is then (nullptr when there is none): nullopt, or
 // the bytes the file holds already, writes nothing (false). Otherwise as

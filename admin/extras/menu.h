@@ -1,33 +1,41 @@
 // The menu of the extras: a search box (find=, names holding the text without
-// regard to ASCII case), the number of accounts, and the accounts sorted by
-// name without regard to ASCII case, AccountsPerPage at a time with links to
-// the previous and next pages (page=, from 1). A search text longer than a
+// regard to ASCII case), a filter (show=all, enabled or disabled) and a page
+// size (size=, one of MenuPageSizes), the number of accounts, and a table of
+// the accounts sorted by name without regard to ASCII case (accounts/
+// account_listing.h), one page (page=, from 1) at a time, with links to the
+// first, previous, nearby, next and last pages. Each row links the account's
+// edit form, carrying the menu's state, and has a box to tick for a change of
+// many accounts at once (admin/extras/bulk.h). A search text longer than a
 // name may be (LongestAccountName) is refused: the menu says so and lists
 // nothing.
 #pragma once
 
-#include "profile/section_names.h"
+#include "accounts/account_listing.h"
 
+#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace admin {
 
-inline constexpr size_t AccountsPerPage = 500;
+inline constexpr std::array<size_t, 4> MenuPageSizes{50, 100, 200, 500};
+inline constexpr size_t DefaultMenuPageSize = 500;
 
 void SendAccountMenu();
 
-// The order of the menu: names compared with the ASCII letters folded to lower
-// case, names that differ only in case by their bytes.
-bool ListedBefore(std::string_view a, std::string_view b);
+// The menu state of the request, read as the menu reads it: an unknown
+// show= is "all", an unknown size= the default, a page= that is no number of
+// at most nine digits page 1.
+struct MenuState {
+    std::string Find; // as the account file holds text
+    accounts::EnableFilter Show = accounts::EnableFilter::All;
+    size_t Page = 1;
+    size_t Size = DefaultMenuPageSize;
+};
+MenuState RequestedMenuState();
 
-// The names on page `page` (from 1; any page past the last gives the last
-// page) of the names `listed` (numbers of `names`), in menu order; reorders
-// `listed`. `first` is set to the position (from 0) of the page's first name.
-std::vector<std::string_view> PageOfNames(const profile::SectionNames& names, std::vector<uint32_t>& listed,
-                                          size_t page, size_t& first);
+// show='s value for a filter ("all", "enabled", "disabled").
+std::string_view FilterName(accounts::EnableFilter filter);
 
 } // namespace admin

@@ -1,5 +1,5 @@
 // The pages of the extras, chosen by the fields of a GET's query string:
-//   find=, page=                     the menu (admin/extras/menu.h)
+//   find=, show=, page=, size=       the menu (admin/extras/menu.h)
 //   view=add                         the add form; with like=NAME first a page that asks for
 //                                    the new name, then with name=NEW the form filled from
 //                                    that account, its folders named after it renamed

@@ -7,6 +7,7 @@
 #include "accounts/rules.h"
 #include "accounts/version.h"
 #include "admin/extras/account_form.h"
+#include "admin/extras/bulk.h"
 #include "admin/extras/exchange.h"
 #include "admin/extras/frame.h"
 #include "admin/extras/restore.h"
@@ -457,6 +458,8 @@ void ApplyExtrasPost() {
     if (action == "import-preview") return PreviewUploadedImport();
     if (action == "import") return ConfirmImport();
     if (action == "restore") return ConfirmRestore();
+    if (action == "bulk-preview") return PreviewBulkChange();
+    if (action == "bulk") return ApplyBulkChange();
     RefuseForgedForm("asks for an action this program does not know");
 }
 

@@ -7,7 +7,7 @@
 #include "accounts/name_search.h"
 #include "accounts/version.h"
 #include "admin/extras/exchange.h"
-#include "admin/extras/menu.h"
+#include "accounts/listed_order.h"
 #include "platform/ascii.h"
 #include "profile/testing.h"
 #include "tests/support/scoped_drives.h"
@@ -179,7 +179,7 @@ TEST(Backups, ABackupMadeAfterOlderOnesOfItsSecondWereRemovedStillComesLast) {
 
 TEST(AccountMenu, OrdersNamesWithoutRegardToCase) {
     std::vector<std::string> names = {"bob", "Bob", "alice", "ALICE2", "a", "B", "\xfc", "_x", "Zed", "zed"};
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return admin::ListedBefore(a, b); });
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return accounts::ListedBefore(a, b); });
     EXPECT_EQ(names, (std::vector<std::string>{"_x", "a", "alice", "ALICE2", "B", "Bob", "bob", "Zed", "zed", "\xfc"}));
 }
 
@@ -245,34 +245,6 @@ TEST(AccountMenu, TheSearchFoldsTheLettersAToZOnlyAndFindsTextThatStartsAgainWit
         }
         ASSERT_EQ(accounts::NameSearch(text).Holds(name), holdsAt(name, text)) << name << " / " << text;
     }
-}
-
-TEST(AccountMenu, APageHoldsItsFiveHundredNamesInOrderWhateverTheOrderBefore) {
-    std::vector<std::string> sorted;
-    for (int n = 0; n < 1234; ++n) {
-        sorted.emplace_back("n");
-        sorted.back() += std::to_string(10000 + n);
-    }
-    std::vector<std::string> shuffled = sorted;
-    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(1));
-    profile::SectionNames names;
-    for (const std::string& name : shuffled) names.Add(name);
-    const struct {
-        size_t page, first, count;
-    } cases[] = {{1, 0, 500}, {2, 500, 500}, {3, 1000, 234}, {4, 1000, 234}, {1000000, 1000, 234}};
-    for (const auto& c : cases) {
-        std::vector<uint32_t> listed(names.Size());
-        for (uint32_t n = 0; n < listed.size(); ++n) listed[n] = n;
-        size_t first = 99;
-        const std::vector<std::string_view> page = admin::PageOfNames(names, listed, c.page, first);
-        EXPECT_EQ(first, c.first) << c.page;
-        ASSERT_EQ(page.size(), c.count) << c.page;
-        for (size_t n = 0; n < page.size(); ++n) ASSERT_EQ(page[n], sorted[c.first + n]) << c.page;
-    }
-    std::vector<uint32_t> none;
-    size_t first = 99;
-    EXPECT_TRUE(admin::PageOfNames(names, none, 3, first).empty());
-    EXPECT_EQ(first, 0u);
 }
 
 TEST(ExtrasSettings, TheSwitchAndTheNumberOfBackupsComeFromTheConfiguration) {

@@ -19,6 +19,7 @@ import {
 } from './browser_support.mjs';
 import { extrasForms } from './extras_forms.mjs';
 import { restoreFromHistory } from './extras_restore.mjs';
+import { extrasMenu } from './extras_menu.mjs';
 
 const screenshot = screenshots('extras-');
 const root = env('DATA_ROOT');
@@ -185,11 +186,11 @@ await withBrowser(async (page, policyViolations, context) => {
   fs.appendFileSync(accountsFile, more, 'latin1');
   await backToMenu(page);
   await page.getByText('606 accounts.').waitFor();
-  await page.getByRole('link', { name: 'Next 500' }).click();
-  await page.getByText('Accounts 501 to 606 of 606:').waitFor();
+  await page.getByRole('link', { name: 'Next', exact: true }).click();
+  await page.getByText('Accounts 501 to 606 of 606').waitFor();
   assert.equal(await page.locator('a[href*="?edit="]').count(), 106);
   await screenshot(page, 'second-page');
-  await page.getByRole('link', { name: 'Previous 500' }).waitFor();
+  await page.getByRole('link', { name: 'Previous', exact: true }).waitFor();
 
   // The export: a CSV download of every account, without the password hashes.
   await backToMenu(page);
@@ -273,6 +274,7 @@ await withBrowser(async (page, policyViolations, context) => {
 
   await extrasForms(page, context, program);
   await restoreFromHistory(page, screenshot, 'imported user');
+  await extrasMenu(page, program, screenshot);
 
   assert.deepEqual(policyViolations, [], 'no page breaks the content security policy');
   assert.ok(fs.existsSync(path.join(root, 'c', 'morvanewww', 'audit.log')));

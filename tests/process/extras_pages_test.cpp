@@ -1,6 +1,6 @@
-// Whole runs of the extras' pages (Extras=YES): the switch itself, the menu
-// with its search and pages, the forms, the deletion's confirmation, and what
-// the pages say of names that name no account.
+// Whole runs of the extras' pages (Extras=YES): the switch itself, the forms,
+// the deletion's confirmation, and what the pages say of names that name no
+// account. The menu's are in extras_menu_test.cpp.
 #include "tests/process/extras_fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,33 +20,8 @@ using extras_testing::PostedForm;
 
 const std::string kMenuEnd = extras_testing::kExtrasPageEnd;
 
-// The extras' menu from its head to the list, for `find` and a count line.
-std::string MenuTop(const std::string& find, const std::string& count) {
-    return ExtrasPageHeader("Morvane WWW") + Crlf(
-        "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=add\">Add Morvane FTP Account</a> - "
-        "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=history\">History of changes</a> - "
-        "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=export\">Export to CSV</a> - "
-        "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=import\">Import from CSV</a><BR>\n"
-        "<FORM METHOD=\"GET\" ACTION=\"/cgi-bin/secure/MorvaneWWW.exe\" ACCEPT-CHARSET=\"UTF-8\">\n"
-        "Find accounts whose name holds: <INPUT TYPE=\"text\" NAME=\"find\" SIZE=\"30\" MAXLENGTH=\"255\" VALUE=\"" +
-        find + "\"> <INPUT TYPE=\"SUBMIT\" VALUE=\"Find\">\n"
-        "</FORM>\n" + count + "\n");
-}
-
 std::string Link(const std::string& query, const std::string& text) {
     return "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?" + query + "\">" + text + "</a>";
-}
-
-// The account names a menu page links, in page order.
-std::vector<std::string> ListedNames(const std::string& page) {
-    std::vector<std::string> names;
-    const std::string marker = "?edit=";
-    for (size_t at = page.find(marker); at != std::string::npos; at = page.find(marker, at)) {
-        const size_t text = page.find("\">", at) + 2;
-        names.push_back(page.substr(text, page.find("</a>", text) - text));
-        at = text;
-    }
-    return names;
 }
 
 TEST(ExtrasSwitch, OnlyYesInAnyCaseTurnsTheExtrasOn) {
@@ -91,134 +66,6 @@ TEST(ExtrasSwitch, WithoutItTheExtrasQueriesAndPostsDoNothingNew) {
     // And nothing of the extras is kept.
     EXPECT_FALSE(testing_support::FileExists(extras_testing::AuditLogPath(data)));
     EXPECT_EQ(extras_testing::Backups(data), std::vector<std::string>{});
-}
-
-TEST(ExtrasMenu, CountsAndSortsTheAccountsWithoutRegardToCaseAndEscapesThem) {
-    DataFolder data;
-    data.EnableExtras();
-    data.WriteAccounts("; head\r\n"
-                       "[USER=bob]\r\n"
-                       "[Other]\r\n"          // no account
-                       "[USER=Alice]\r\n"
-                       "[user=dave]\r\n"      // an account to every read and write
-                       "[USER=a&b <x>]\r\n"
-                       "[USER=BOB]\r\n"       // the same account as bob: written nowhere, not listed
-                       "[USER=]\r\n"          // no name a link could carry
-                       "[USER=alice2]\r\n"
-                       "[ USER=Carol ] ;x\r\n");
-    EXPECT_EQ(data.Get("").out,
-              MenuTop("", "<P>6 accounts.</P>") + Crlf(
-                  "Edit a user:<BR>\n" +
-                  Link("edit=a%26b+%3Cx%3E", "a&amp;b &lt;x&gt;") + "<BR>\n" +
-                  Link("edit=Alice", "Alice") + "<BR>\n" +
-                  Link("edit=alice2", "alice2") + "<BR>\n" +
-                  Link("edit=bob", "bob") + "<BR>\n" +
-                  Link("edit=Carol", "Carol") + "<BR>\n" +
-                  Link("edit=dave", "dave") + "<BR>\n") +
-                  kMenuEnd);
-    EXPECT_EQ(data.Get("view=all").out, data.Get("").out);
-}
-
-TEST(ExtrasMenu, FindListsTheNamesHoldingTheTextWithoutRegardToCase) {
-    DataFolder data;
-    data.EnableExtras();
-    data.WriteAccounts("[USER=Alice]\r\n[USER=sally]\r\n[USER=bob]\r\n[USER=M\xfcller]\r\n[USER=x<\"y\">]\r\n");
-    const struct {
-        std::string query;
-        std::vector<std::string> names;
-    } cases[] = {
-        {"find=AL", {"Alice", "sally"}},
-        {"find=al&page=1", {"Alice", "sally"}},
-        {"find=lice", {"Alice"}},
-        {"find=%C3%BC", {"M\xc3\xbcller"}}, // typed in the page, which sends UTF-8
-        {"find=%FC", {"M\xc3\xbcller"}},    // a link of an older release, in the file's code page
-        {"find=%DC", {}}, // only the ASCII letters fold
-        {"find=%3C%22", {"x&lt;&quot;y&quot;&gt;"}},
-        {"find=zzz", {}},
-        {"find=", {"Alice", "bob", "M\xc3\xbcller", "sally", "x&lt;&quot;y&quot;&gt;"}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ListedNames(data.Get(c.query).out), c.names) << c.query;
-    const std::string page = data.Get("find=%3C%22").out;
-    EXPECT_TRUE(page.starts_with(MenuTop("&lt;&quot;", "<P>1 of 5 accounts have &quot;&lt;&quot;&quot; in their name.</P>")))
-        << page;
-    EXPECT_TRUE(Holds(data.Get("find=zzz").out, "<P>0 of 5 accounts have &quot;zzz&quot; in their name.</P>\r\n</main>"));
-}
-
-TEST(ExtrasMenu, ASearchTextLongerThanANameCanBeIsRefusedAndNothingListed) {
-    DataFolder data;
-    data.EnableExtras();
-    const std::string longest = "<" + std::string(253, 'n') + "\xe9"; // 255 characters
-    data.WriteAccounts("[USER=bob]\r\n[USER=" + longest + "]\r\n");
-    const std::string query = "%3C" + std::string(253, 'N') + "%E9";
-    const std::string shown = "&lt;" + std::string(253, 'N') + "\xc3\xa9";
-    // At the longest a name may be, the text is searched as any other.
-    EXPECT_EQ(ListedNames(data.Get("find=" + query).out),
-              std::vector<std::string>{"&lt;" + std::string(253, 'n') + "\xc3\xa9"});
-    EXPECT_TRUE(Holds(data.Get("find=" + std::string(255, 'b')).out, "<P>0 of 2 accounts have &quot;"));
-
-    const struct {
-        std::string query;
-        std::string shown; // in the search box
-        size_t length;
-    } cases[] = {
-        {"find=" + query + "x", shown + "x", 256},
-        {"find=" + query + "%22%3E&page=2", shown + "&quot;&gt;", 257},
-        {"find=" + std::string(5000, 'b'), std::string(5000, 'b'), 5000},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(data.Get(c.query).out,
-                  MenuTop(c.shown, "<P>Nothing was searched: the text to find has " + std::to_string(c.length) +
-                                       " characters, and an account name has at most 255. Search for a shorter "
-                                       "part of the name.</P>") +
-                      kMenuEnd)
-            << c.query;
-    }
-}
-
-TEST(ExtrasMenu, ShowsFiveHundredAPageWithLinksToThePreviousAndNext) {
-    DataFolder data;
-    data.EnableExtras();
-    std::vector<std::string> names;
-    for (int n = 1; n <= 1203; ++n) names.push_back((n % 2 ? "User" : "user") + std::to_string(10000 + n));
-    std::vector<std::string> shuffled = names;
-    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
-    std::string file;
-    for (const std::string& name : shuffled) file += "[USER=" + name + "]\r\n";
-    data.WriteAccounts(file + "[USER=other]\r\n");
-    const auto slice = [&](size_t from, size_t to) {
-        return std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(from),
-                                        names.begin() + static_cast<std::ptrdiff_t>(to));
-    };
-
-    const struct {
-        std::string query;
-        size_t from, to;
-        std::string links; // "" when the page has none
-    } cases[] = {
-        {"find=user", 0, 500, "<P>" + Link("find=user&amp;page=2", "Next 500") + "</P>"},
-        {"find=USER&page=2", 500, 1000,
-         "<P>" + Link("find=USER&amp;page=1", "Previous 500") + " - " + Link("find=USER&amp;page=3", "Next 500") + "</P>"},
-        {"find=user&page=3", 1000, 1203, "<P>" + Link("find=user&amp;page=2", "Previous 500") + "</P>"},
-        {"find=user&page=99", 1000, 1203, "<P>" + Link("find=user&amp;page=2", "Previous 500") + "</P>"},
-        {"find=user&page=0", 0, 500, "<P>" + Link("find=user&amp;page=2", "Next 500") + "</P>"},
-        {"find=user&page=two", 0, 500, "<P>" + Link("find=user&amp;page=2", "Next 500") + "</P>"},
-        {"find=user&page=-1", 0, 500, "<P>" + Link("find=user&amp;page=2", "Next 500") + "</P>"},
-        {"find=user&page=99999999999999999999", 0, 500, "<P>" + Link("find=user&amp;page=2", "Next 500") + "</P>"},
-        {"find=user1010", 99, 109, ""},
-    };
-    for (const auto& c : cases) {
-        const std::string page = data.Get(c.query).out;
-        EXPECT_EQ(ListedNames(page), slice(c.from, c.to)) << c.query;
-        if (c.to - c.from == 500 || c.from >= 500) {
-            EXPECT_TRUE(Holds(page, std::string("Accounts ") + std::to_string(c.from + 1) + " to " + std::to_string(c.to) + " of 1203:<BR>"))
-                << c.query;
-        }
-        EXPECT_TRUE(c.links.empty() ? !Holds(page, " 500</a>") : Holds(page, c.links + "\r\n" + kMenuEnd)) << c.query << page;
-    }
-    const std::string all = data.Get("page=3").out;
-    EXPECT_TRUE(Holds(all, "<P>1204 accounts.</P>")) << all;
-    EXPECT_EQ(ListedNames(all).back(), "User11203");
-    EXPECT_TRUE(Holds(all, Link("page=2", "Previous 500"))) << all;
 }
 
 TEST(ExtrasForms, TheEditFormShowsTheStoredValuesWithChoicesDefaultsAndHelp) {
