@@ -77,9 +77,9 @@ BulkRequest ReadBulkRequest() {
     const FieldText value = FieldTextOf("Value");
     request.value = value.Stored;
     if (!value.Unheld.empty())
-        request.mistake = "The value holds &quot;" + cgi::HtmlEscape(value.Unheld) + "&quot;, a character the account file cannot hold.";
-    else if (value.Stored.size() > FormMaxLength)
-        request.mistake = "The value is longer than " + std::to_string(FormMaxLength) + " characters.";
+        request.mistake = UnheldMistakeHtml("The value", value.Unheld);
+    else if (value.Stored.size() > LongestValue)
+        request.mistake = "The value is longer than " + std::to_string(LongestValue) + " characters.";
     else if (HoldsLineBreakOrNul(value.Stored))
         request.mistake = "The value may not hold a line break or a NUL character.";
     return request;
@@ -124,7 +124,7 @@ void SendBulkChoice(size_t listed) {
         keys += "<OPTION VALUE=\"" + std::string(AccountKeys[k].Name) + "\">" + std::string(AccountKeys[k].Name) + "</OPTION>";
     cgi::Send(keys + "</SELECT></label>");
     cgi::Send("<label for=\"bulk-value\">Its value:</label> <INPUT TYPE=\"text\" NAME=\"Value\" ID=\"bulk-value\" SIZE=\"20\" "
-              "MAXLENGTH=\"" + std::to_string(FormMaxLength) + "\" VALUE=\"\">");
+              "MAXLENGTH=\"" + std::to_string(LongestValue) + "\" VALUE=\"\">");
     cgi::Send("<INPUT TYPE=\"SUBMIT\" VALUE=\"Review the Change\">");
     cgi::Send("</FIELDSET>");
 }

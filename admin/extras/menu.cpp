@@ -5,6 +5,7 @@
 #include "admin/extras/account_form.h"
 #include "admin/extras/bulk.h"
 #include "admin/extras/frame.h"
+#include "admin/extras/restore.h"
 #include "admin/page_addresses.h"
 #include "cgi/form_fields.h"
 #include "cgi/html.h"
@@ -171,7 +172,8 @@ void SendAccountMenu() {
 
     SendExtrasPageStart("Morvane WWW", "Morvane WWW");
     cgi::Send("<a href=\"" + std::string(ProgramAddress) + "?view=add\">Add Morvane FTP Account</a> - " +
-              PageLink("view=history", "History of changes") + " - " + PageLink("view=export", "Export to CSV") + " - " +
+              PageLink("view=history", "History of changes") + " - " +
+              PageLink(RestoreListQuery(), "Backups and restore") + " - " + PageLink("view=export", "Export to CSV") + " - " +
               PageLink("view=import", "Import from CSV") + "<BR>");
     SendSearchForm(state);
 

@@ -1,12 +1,14 @@
 // What the browser tests share: their settings from the environment, the
 // account file as the FTP server would read it, the libcrypt checker, the
-// screenshots, and a headless Chromium logged in to the server.
+// screenshots, the accessibility check (axe-core), and a headless Chromium
+// logged in to the server.
 //
 // Environment: SERVER_URL, SERVER_USER, SERVER_PASSWORD (the server's Basic
 // credentials), ACCOUNTS (the account file it writes), CHECKPASS (the
 // libcrypt checker: `checkpass HASH` with the password on standard input).
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -60,6 +62,28 @@ export function screenshots(prefix) {
     shot += 1;
     const file = path.join(artifacts, `${prefix}${String(shot).padStart(2, '0')}-${name}.png`);
     await page.screenshot({ path: file, fullPage: true });
+  };
+}
+
+// axe-core's rules (WCAG 2 A and AA and its best practices) on the page as it
+// is now: throws, naming `name`, every rule violated and the elements at
+// fault. The script goes in through the DevTools protocol, which the pages'
+// Content-Security-Policy does not govern.
+const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+export async function assertAccessible(page, name) {
+  if (!await page.evaluate(() => typeof window.axe === 'object')) await page.evaluate(axeSource);
+  const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
+    .violations.map((v) => `${v.id} (${v.help}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+  if (violations.length > 0) throw new Error(`accessibility of ${name} (${page.url()}):\n  ${violations.join('\n  ')}`);
+}
+
+// Screenshots as screenshots() takes them, each page also checked by
+// assertAccessible: the extras' pages are held to it, every one of them.
+export function checkedScreenshots(prefix) {
+  const screenshot = screenshots(prefix);
+  return async (page, name) => {
+    await screenshot(page, name);
+    await assertAccessible(page, name);
   };
 }
 

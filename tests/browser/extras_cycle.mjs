@@ -7,7 +7,8 @@
 // the export downloaded, changed and imported again (its preview, a
 // confirmation refused after a change in another tab, then made), and a file
 // with a refused row.
-// A screenshot of every page goes to artifacts/ (extras-NN-*.png).
+// A screenshot of every page goes to artifacts/ (extras-NN-*.png), and axe-core
+// checks every page: any violation fails the test.
 //
 // Environment: as browser_support.mjs says, and DATA_ROOT (the drives' root).
 import assert from 'node:assert/strict';
@@ -15,13 +16,14 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  accountsFile, artifacts, env, keys, readAccounts, readSection, screenshots, serverUrl, verifiesAs, withBrowser,
+  accountsFile, artifacts, checkedScreenshots, env, keys, readAccounts, readSection, serverUrl, verifiesAs, withBrowser,
 } from './browser_support.mjs';
 import { extrasForms } from './extras_forms.mjs';
 import { restoreFromHistory } from './extras_restore.mjs';
 import { extrasMenu } from './extras_menu.mjs';
 
-const screenshot = screenshots('extras-');
+// Every page is checked by axe-core as its screenshot is taken.
+const screenshot = checkedScreenshots('extras-');
 const root = env('DATA_ROOT');
 const program = `${serverUrl}/cgi-bin/secure/MorvaneWWW.exe`;
 
@@ -99,6 +101,7 @@ await withBrowser(async (page, policyViolations, context) => {
   await screenshot(page, 'add-over-existing-refused');
   await page.getByRole('link', { name: 'alice', exact: true }).click();
   await heading(page, 'Morvane WWW --- Edit User');
+  await screenshot(page, 'edit-form');
 
   // An edit writes what changed, nothing else.
   const aliceBefore = readSection('alice');

@@ -4,9 +4,10 @@
 // another made meanwhile in a second page (different keys, both kept).
 // Screenshots go to artifacts/ (extras-forms-NN-*.png).
 import assert from 'node:assert/strict';
-import { readAccounts, readSection, screenshots } from './browser_support.mjs';
+import { checkedScreenshots, readAccounts, readSection } from './browser_support.mjs';
 
-const screenshot = screenshots('extras-forms-');
+// Every page is checked by axe-core as its screenshot is taken.
+const screenshot = checkedScreenshots('extras-forms-');
 
 // Submits the page's form with the button `label`; answers the response.
 async function submit(page, label) {
@@ -22,7 +23,7 @@ export async function extrasForms(page, context, program) {
   await page.locator('input[name="Group"]').fill('Łukasz');
   let response = await submit(page, 'Save Changes');
   assert.equal(response.status(), 400);
-  await page.getByText('The value of Group holds “Ł”, which the account file\'s code page cannot hold.').waitFor();
+  await page.getByText('The value of Group holds “Ł”, which the account file\'s code page (Windows-1252) cannot hold.').waitFor();
   assert.equal(await page.locator('input[name="Group"]').inputValue(), 'Łukasz', 'what was typed, as typed');
   assert.equal(await page.locator('input[name="Group"]').getAttribute('aria-describedby'), 'mistake-1 help-Group');
   assert.ok(await page.locator('input[name="Group"]').evaluate((input) => input === document.activeElement),

@@ -30,6 +30,7 @@ std::string MenuTop(const std::string& find, const std::string& count, const std
     return ExtrasPageHeader("Morvane WWW") + Crlf(
         "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=add\">Add Morvane FTP Account</a> - "
         "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=history\">History of changes</a> - "
+        "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=restore\">Backups and restore</a> - "
         "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=export\">Export to CSV</a> - "
         "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=import\">Import from CSV</a><BR>\n"
         "<FORM METHOD=\"GET\" ACTION=\"/cgi-bin/secure/MorvaneWWW.exe\" ACCEPT-CHARSET=\"UTF-8\">\n"
