@@ -94,7 +94,10 @@ std::string CellText(const std::string& html) { return html.empty() ? "<I>(empty
 void SendConflicts(const AccountForm& form, const FieldTies& ties) {
     if (form.Conflicts.empty() && !form.PasswordSetMeanwhile) return;
     std::string names;
-    for (const size_t k : form.Conflicts) names += (names.empty() ? "" : ",") + std::string(AccountKeys[k].Name);
+    for (const size_t k : form.Conflicts) {
+        if (!names.empty()) names += ',';
+        names += AccountKeys[k].Name;
+    }
     if (!names.empty()) cgi::Send(HiddenField(ConflictsField, names));
     cgi::Send("<TABLE BORDER=\"1\"><CAPTION>Changed both on your form and meanwhile</CAPTION>");
     cgi::Send("<TR><TH>Key</TH><TH>Stored now</TH><TH>Typed on your form</TH><TH>Which to save</TH></TR>");
