@@ -11,6 +11,7 @@
 #include "profile/encoding.h"
 #include "profile/grammar.h"
 #include "profile/header_lines.h"
+#include "profile/name_filter.h"
 
 #include <algorithm>
 #include <bit>
@@ -102,41 +103,10 @@ void WalkAccountSections(AccountBytes& bytes, const SectionVisit& visit) {
     }
 }
 
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) c = platform::LowerAscii(c);
-    return folded;
-}
-
-// Which account names may have come before (a Bloom filter of four bits a
-// name): "no" is certain, "maybe" is checked on a later walk. 16 bits an
-// account at most 2 MiB: a few hundred names of a million come out "maybe".
-class SeenNames {
-public:
-    explicit SeenNames(uint64_t fileSize)
-        : bits_(std::clamp<uint64_t>(std::bit_ceil(std::max<uint64_t>(fileSize / 16, 1)), uint64_t{1} << 12,
-                                     uint64_t{1} << 24)) {
-        words_.assign(static_cast<size_t>(bits_ / 64), 0);
-    }
-
-    bool SeenBefore(std::string_view name) {
-        const uint64_t hash = profile::FoldedHash(name);
-        const uint64_t step = (hash >> 32) | 1;
-        bool all = true;
-        for (uint64_t probe = 0; probe < 4; ++probe) {
-            const uint64_t bit = (hash + probe * step) & (bits_ - 1);
-            uint64_t& word = words_[static_cast<size_t>(bit / 64)];
-            const uint64_t mask = uint64_t{1} << (bit % 64);
-            all = all && (word & mask) != 0;
-            word |= mask;
-        }
-        return all;
-    }
-
-private:
-    uint64_t bits_;
-    std::vector<uint64_t> words_;
-};
+// Which account names may have come before: 16 bits an account at most
+// 2 MiB, so that a few hundred names of a million come out "maybe" (checked
+// on a later walk).
+profile::NameFilter SeenNames(uint64_t fileSize) { return profile::NameFilter(fileSize / 16, uint64_t{1} << 24); }
 
 // The value of the section's first Enable line, as the profile read gives it.
 std::string_view EnableOf(std::string_view text) {
@@ -191,7 +161,7 @@ AccountListing ListAccounts(const ListingRequest& request) {
     try {
         AccountBytes bytes;
         const NameSearch search(request.Find);
-        SeenNames seenNames(bytes.Size());
+        profile::NameFilter seenNames = SeenNames(bytes.Size());
         std::unordered_set<std::string> perhapsRepeated; // folded
         Bits listed;
         std::vector<uint64_t> keys;
@@ -199,7 +169,7 @@ AccountListing ListAccounts(const ListingRequest& request) {
         bool reserved = false;
         WalkAccountSections(bytes, [&](std::string_view account, std::string_view text, uint64_t offset) {
             const size_t number = sections++;
-            if (seenNames.SeenBefore(account)) perhapsRepeated.insert(Folded(account));
+            if (seenNames.SeenBefore(account)) perhapsRepeated.insert(profile::Folded(account));
             const bool shown = search.Holds(account) &&
                                (request.Show == EnableFilter::All || PassesFilter(request.Show, EnableOf(text)));
             listed.Set(number, shown);
@@ -225,7 +195,7 @@ AccountListing ListAccounts(const ListingRequest& request) {
             WalkAccountSections(bytes, [&](std::string_view account, std::string_view text, uint64_t offset) {
                 const size_t n = number++;
                 if (!checked) {
-                    std::string folded = Folded(account);
+                    std::string folded = profile::Folded(account);
                     if (perhapsRepeated.contains(folded) && !met.insert(std::move(folded)).second) {
                         repeated.push_back(n);
                         repeatedListed = repeatedListed || listed[n];
@@ -273,7 +243,7 @@ AccountListing ListAccounts(const ListingRequest& request) {
 
 void ForEachNamedAccount(const std::vector<std::string>& names, const std::function<void(const Account&)>& visit) {
     std::unordered_map<std::string, bool> wanted; // folded name: met already
-    for (const std::string& name : names) wanted.emplace(Folded(name), false);
+    for (const std::string& name : names) wanted.emplace(profile::Folded(name), false);
     size_t left = wanted.size();
     if (left == 0) return;
     AccountBytes bytes;

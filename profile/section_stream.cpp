@@ -3,6 +3,7 @@
 #include "platform/ascii.h"
 #include "profile/grammar.h"
 #include "profile/header_lines.h"
+#include "profile/name_filter.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,46 +15,11 @@
 namespace profile {
 namespace {
 
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) c = platform::LowerAscii(c);
-    return folded;
-}
-
-// Which names may have been seen before, in a fixed number of bits (a Bloom
-// filter): "no" is certain, "maybe" is not. Four bits a name, from its hash.
-class NameFilter {
-public:
-    explicit NameFilter(uint64_t fileSize)
-        : bits_(std::clamp<uint64_t>(std::bit_ceil(std::max<uint64_t>(fileSize, 1)), uint64_t{1} << 12, uint64_t{1} << 25)) {
-        words_.assign(static_cast<size_t>(bits_ / 64), 0);
-    }
-
-    // Sets the name's bits; true when they were all set already.
-    bool SeenBefore(std::string_view name) {
-        const uint64_t hash = FoldedHash(name);
-        const uint64_t step = (hash >> 32) | 1;
-        bool all = true;
-        for (uint64_t probe = 0; probe < 4; ++probe) {
-            const uint64_t bit = (hash + probe * step) & (bits_ - 1);
-            uint64_t& word = words_[static_cast<size_t>(bit / 64)];
-            const uint64_t mask = uint64_t{1} << (bit % 64);
-            all = all && (word & mask) != 0;
-            word |= mask;
-        }
-        return all;
-    }
-
-private:
-    uint64_t bits_;
-    std::vector<uint64_t> words_;
-};
-
 // The names that may occur twice: those whose every bit was set already when
 // they came (true repeats, and a few the filter cannot tell apart).
 std::unordered_set<std::string> NamesPerhapsRepeated(RandomAccessBytes& file, uint64_t size) {
     std::unordered_set<std::string> perhaps;
-    NameFilter filter(size);
+    NameFilter filter(size, uint64_t{1} << 25);
     SequentialBytes source(file);
     HeaderLines headers(source, kBlockSize);
     while (const std::optional<HeaderLine> header = headers.Next())
