@@ -79,18 +79,30 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
+// `prefix` and `n`: an account name of a generated log. (Appended, not
+// "x" + std::to_string(n): g++ 12's release build warns of that temporary.)
+std::string NumberedName(std::string prefix, int n) {
+    prefix += std::to_string(n);
+    return prefix;
+}
+
 TEST(ExtrasHistory, NewestFirstAcrossTheRotatedLogsAHundredAPage) {
     HistoryData data("[USER=bob]\r\n");
     EXPECT_TRUE(Holds(data.Get("view=history").out, "<P>No change has been recorded yet.</P>"));
     std::string newest;
-    for (int n = 1; n <= 150; ++n)
-        newest += Line("n" + std::to_string(n)) + (n == 75 ? "not an entry\r\n" + Line("bad\\q") : "");
+    for (int n = 1; n <= 150; ++n) {
+        newest += Line(NumberedName("n", n));
+        if (n == 75) {
+            newest += "not an entry\r\n";
+            newest += Line("bad\\q");
+        }
+    }
     // An append under way: its line has no end yet.
     newest += "2026-12-01T10:00:00Z\tadmin\t127.0.0.1\tedit\tpartial\tGro";
     std::string older;
-    for (int n = 1; n <= 100; ++n) older += Line("o" + std::to_string(n));
+    for (int n = 1; n <= 100; ++n) older += Line(NumberedName("o", n));
     std::string oldest;
-    for (int n = 1; n <= 60; ++n) oldest += Line("p" + std::to_string(n));
+    for (int n = 1; n <= 60; ++n) oldest += Line(NumberedName("p", n));
     WriteTextFile(AuditLogPath(data), newest);
     WriteTextFile(AuditLogPath(data) + ".1", older);
     WriteTextFile(AuditLogPath(data) + ".2", oldest);
@@ -182,7 +194,7 @@ TEST(ExtrasHistory, FiltersByAccountUserAndAction) {
 TEST(ExtrasHistory, PagesOfAFilterKeepItAndCountOnlyWhatMatches) {
     HistoryData data("[USER=bob]\r\n");
     std::string log;
-    for (int n = 1; n <= 250; ++n) log += Line(n % 2 == 0 ? "Bob" : "x" + std::to_string(n));
+    for (int n = 1; n <= 250; ++n) log += Line(n % 2 == 0 ? "Bob" : NumberedName("x", n));
     WriteTextFile(AuditLogPath(data), log);
     const std::string first = data.Get("view=history&account=bob&action=edit").out;
     EXPECT_EQ(ListedAccounts(first).size(), 100u);
