@@ -7,6 +7,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -132,7 +133,12 @@ std::optional<std::string> AnsiFromUtf8(std::string_view utf8, std::string* unhe
             char* next = &byte;
             size_t outLeft = 1;
             if (::iconv(converter.Get(), &in, &inLeft, &next, &outLeft) == static_cast<size_t>(-1) || outLeft != 0) {
-                if (unheld != nullptr) *unheld = std::string(character);
+                // A character the code page lacks is named whole; bytes that
+                // are no UTF-8 by their first byte alone, as Windows names them.
+                const bool continued = std::all_of(character.begin() + 1, character.end(), [](char c) {
+                    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+                });
+                if (unheld != nullptr) *unheld = std::string(continued ? character : character.substr(0, 1));
                 return std::nullopt;
             }
             out += byte;

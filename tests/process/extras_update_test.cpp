@@ -582,7 +582,7 @@ TEST(ExtrasText, LettersOfTheCodePageAreStoredInItAndOthersAreRefusedNamingField
         {"view=add", "Group", "a\xF0\x9F\x98\x80", "",
          "The value of Group holds \xE2\x80\x9C\xF0\x9F\x98\x80\xE2\x80\x9D, which the account file's code page (Windows-1252) cannot hold."},
         {"edit=bob", "Group", "bad \xC3(", "",
-         "The value of Group holds bytes that are no UTF-8 (0xC3 0x28), which the account file's code page (Windows-1252) cannot hold."},
+         "The value of Group holds bytes that are no UTF-8 (0xC3), which the account file's code page (Windows-1252) cannot hold."},
     };
     for (const auto& c : cases) {
         ExtrasData data(before);

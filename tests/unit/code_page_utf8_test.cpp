@@ -33,12 +33,13 @@ TEST(CodePageUtf8, WhatTheCodePageCannotHoldIsRefusedAndNamed) {
         {"a character outside the plane", "a\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
         {"a byte that is no UTF-8", "ab\xFF", "\xFF"},
         {"a sequence cut short", "ab\xC3", "\xC3"},
+        {"a lead byte before no continuation", "ab\xC3(", "\xC3"},
         {"an overlong encoding", "\xC0\xAF", "\xC0"},
     };
     for (const auto& c : cases) {
         std::string unheld;
         EXPECT_EQ(AnsiFromUtf8(c.utf8, &unheld), std::nullopt) << c.name;
-        EXPECT_TRUE(unheld.starts_with(c.unheld)) << c.name << ": " << unheld;
+        EXPECT_EQ(unheld, c.unheld) << c.name;
     }
     EXPECT_EQ(AnsiFromUtf8("plain ASCII"), "plain ASCII");
 }
