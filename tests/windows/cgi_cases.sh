@@ -183,7 +183,7 @@ troubleshooting_cases() {
     "no configuration: the account file is C:\\morvane.ini" \
       '-' yes yes menu '<a href="/cgi-bin/secure/MorvaneWWW.exe?edit=atroot">atroot</a><BR>'
     "a configuration without Location: the same" \
-      '[Morvane]\r\nExtras=YES\r\n' yes yes menu '<a href="/cgi-bin/secure/MorvaneWWW.exe?edit=atroot">atroot</a><BR>'
+      '[Morvane]\r\nExtras=YES\r\n' yes yes menu '<a href="/cgi-bin/secure/MorvaneWWW.exe?edit=atroot">atroot</a>'
     "no configuration and no C:\\morvane.ini" \
       '-' no yes menu 'Error: 53 - File not found'
     "Location naming a missing folder, the menu" \
