@@ -71,8 +71,10 @@ section_count() {
 
 # menu_names MENU_FILE: checks a menu response line by line and prints the
 # listed names; fails (printing why) when a line is not what a menu holds.
-# Both menus are known: the plain one, and the one of the extras (a search
-# box and the number of accounts above the list, a link to the menu below it).
+# Both menus are known: the plain one (its head, then a link a line), and the
+# one of the extras (a whole page: the doctype first, the end of the page
+# last, the number of accounts, then a table row an account with a link to
+# its form).
 menu_names() {
   awk '
     BEGIN {
@@ -82,49 +84,43 @@ menu_names() {
       plain[4] = "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=add\">Add Morvane FTP Account</a><BR>"
       plain[5] = "<BR><BR>"
       plain[6] = "Edit a user:<BR>"
-      for (i = 1; i <= 3; i++) extras[i] = plain[i]
-      extras[4] = "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=add\">Add Morvane FTP Account</a> - " \
-                  "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=history\">History of changes</a> - " \
-                  "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=export\">Export to CSV</a> - " \
-                  "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?view=import\">Import from CSV</a><BR>"
-      extras[5] = "<FORM METHOD=\"GET\" ACTION=\"/cgi-bin/secure/MorvaneWWW.exe\">"
-      extras[6] = "Find accounts whose name holds: <INPUT TYPE=\"text\" NAME=\"find\" SIZE=\"30\" MAXLENGTH=\"255\" VALUE=\"\"> " \
-                  "<INPUT TYPE=\"SUBMIT\" VALUE=\"Find\">"
-      extras[7] = "</FORM>"
-      extras[8] = "(the number of accounts)"
-      extras[9] = "Edit a user:<BR>"
-      tail[1] = "<HR>"
-      tail[2] = "<a href=\"/cgi-bin/secure/MorvaneWWW.exe\">Back to the menu</a>"
-      tail[3] = "</BODY></HTML>"
       prefix = "<a href=\"/cgi-bin/secure/MorvaneWWW.exe?edit="
+      row = "<TR><TD><INPUT TYPE=\"checkbox\" "
     }
     { if (!sub(/\r$/, "")) { print "line " NR " does not end in CR LF"; bad = 1 } line[NR] = $0 }
+    # A listed name, from the link "<prefix>NAME\">NAME</a>" at the start of `text`.
+    function listed_name(i, text,    rest, part, name) {
+      if (index(text, prefix) != 1) { print "line " i " is no account link: " line[i]; bad = 1; return }
+      rest = substr(text, length(prefix) + 1)
+      split(rest, part, "\">")
+      name = part[1]
+      if (index(rest, name "\">" name "</a>") != 1) { print "line " i " is a broken link: " line[i]; bad = 1; return }
+      if (name in seen) { print "line " i " lists " name " twice"; bad = 1 }
+      seen[name] = 1
+      names = names name "\n"
+      listed++
+    }
     END {
-      withExtras = line[4] == extras[4]
-      heads = withExtras ? 9 : 6
-      tails = withExtras ? 3 : 0
-      if (NR < heads + tails) { print "the menu is cut short after " NR " lines"; exit 1 }
-      for (i = 1; i <= heads; i++) {
-        expected = withExtras ? extras[i] : plain[i]
-        if (withExtras && i == 8) {
-          if (line[i] !~ /^<P>[0-9]+ accounts?\.<\/P>$/) { print "line 8 is no count of accounts: " line[i]; bad = 1 }
-          counted = line[i]; gsub(/[^0-9]/, "", counted)
-        } else if (line[i] != expected) { print "line " i " is not the menu head: " line[i]; bad = 1 }
+      if (line[1] == "<!DOCTYPE html>") {
+        if (line[NR] != "</body></html>") { print "the menu is cut short after " NR " lines"; exit 1 }
+        for (i = 2; i < NR; i++) {
+          if (line[i] ~ /^<P>[0-9]+ accounts?\.<\/P>$/) { counted = line[i]; gsub(/[^0-9]/, "", counted); continue }
+          if (index(line[i], row) != 1) continue
+          cell = index(line[i], "</TD><TD>")
+          if (cell == 0) { print "line " i " is a broken row: " line[i]; bad = 1; continue }
+          listed_name(i, substr(line[i], cell + 9))
+        }
+        if (counted == "") { print "the menu counts no accounts"; bad = 1 }
+        else if (counted != listed) { print "the menu counts " counted " accounts and lists " listed; bad = 1 }
+      } else {
+        if (NR < 6) { print "the menu is cut short after " NR " lines"; exit 1 }
+        for (i = 1; i <= 6; i++)
+          if (line[i] != plain[i]) { print "line " i " is not the menu head: " line[i]; bad = 1 }
+        for (i = 7; i <= NR; i++) {
+          listed_name(i, line[i])
+          if (line[i] !~ /<\/a><BR>$/) { print "line " i " is a broken link: " line[i]; bad = 1 }
+        }
       }
-      for (i = NR - tails + 1; i <= NR; i++)
-        if (line[i] != tail[i - NR + tails]) { print "line " i " is not the menu end: " line[i]; bad = 1 }
-      for (i = heads + 1; i <= NR - tails; i++) {
-        if (index(line[i], prefix) != 1) { print "line " i " is no account link: " line[i]; bad = 1; continue }
-        rest = substr(line[i], length(prefix) + 1)
-        split(rest, part, "\">")
-        name = part[1]
-        if (rest != name "\">" name "</a><BR>") { print "line " i " is a broken link: " line[i]; bad = 1; continue }
-        if (name in seen) { print "line " i " lists " name " twice"; bad = 1 }
-        seen[name] = 1
-        names = names name "\n"
-        listed++
-      }
-      if (withExtras && counted != listed) { print "the menu counts " counted " accounts and lists " listed; bad = 1 }
       if (bad) exit 1
       printf "%s", names
     }' "$1"
