@@ -34,19 +34,6 @@ constexpr size_t ExportBlock = 1 << 16;
 
 constexpr std::string_view Base64Url = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-std::string Count(size_t count, std::string_view one, std::string_view many) {
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
-std::string KeyList(const std::vector<std::string>& keys) {
-    std::string list;
-    for (const std::string& key : keys) {
-        if (!list.empty()) list += ", ";
-        list += key;
-    }
-    return list;
-}
-
 // The changes of `plan` whose action is `action`.
 size_t Changes(const ImportPlan& plan, std::string_view action) {
     return static_cast<size_t>(std::count_if(plan.Changes.begin(), plan.Changes.end(),

@@ -107,6 +107,19 @@ std::string FieldValue(std::string_view name) {
     return text.Unheld.empty() ? std::move(text.Stored) : std::move(text.Typed);
 }
 
+std::string Count(size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string KeyList(const std::vector<std::string>& keys) {
+    std::string list;
+    for (const std::string& key : keys) {
+        if (!list.empty()) list += ", ";
+        list += key;
+    }
+    return list;
+}
+
 std::string MenuStateQuery() {
     std::string query;
     for (const std::string_view field : MenuStateFields) {

@@ -14,6 +14,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace admin {
 
@@ -72,6 +73,12 @@ FieldText FieldTextOf(std::string_view name);
 // FieldTextOf(name).Stored; a value holding a character the code page cannot
 // hold is given as sent, so that it matches no stored name.
 std::string FieldValue(std::string_view name);
+
+// "1 account", "3 accounts": `count` and the word for it.
+std::string Count(size_t count, std::string_view one, std::string_view many);
+
+// Key names as a page lists them: "Group, HomeDir".
+std::string KeyList(const std::vector<std::string>& keys);
 
 // Where the menu was: its search (find=), its filter (show=), its page
 // (page=) and page size (size=). The menu's links to an account carry them,

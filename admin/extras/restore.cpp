@@ -34,19 +34,6 @@ const std::string PreviewTitle = "Morvane WWW --- Restore Preview";
 
 std::string Cell(std::string_view html) { return "<TD>" + std::string(html) + "</TD>"; }
 
-std::string Count(size_t count, std::string_view one, std::string_view many) {
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
-std::string KeyList(const std::vector<std::string>& keys) {
-    std::string list;
-    for (const std::string& key : keys) {
-        if (!list.empty()) list += ", ";
-        list += key;
-    }
-    return list;
-}
-
 size_t CountOf(const std::vector<AccountDifference>& differences, AccountDifference::Kind kind) {
     return static_cast<size_t>(std::count_if(differences.begin(), differences.end(),
                                              [&](const AccountDifference& difference) { return difference.What == kind; }));

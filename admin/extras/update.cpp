@@ -331,12 +331,6 @@ void SendRefusal(const Submission& s, Kind kind, const Judgement& judgement) {
     }
 }
 
-std::string KeyList(const std::vector<std::string>& keys) {
-    std::string list;
-    for (const std::string& key : keys) list += (list.empty() ? "" : ", ") + key;
-    return list;
-}
-
 void SendDonePage(std::string_view heading, std::string_view account, std::string_view what, bool linkBack,
                   const std::vector<std::string>& notes = {}) {
     const std::string title = "Morvane WWW --- " + std::string(heading);
